@@ -1,0 +1,134 @@
+#include "core/db.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace lumeno::core {
+
+Database::~Database() {
+  // Hooks still queued belong to a transaction that never committed.
+  after_commit_hooks.clear();
+  sqlite3_close_v2(conn_);
+}
+
+namespace detail {
+
+Result<TxLevel> begin_level(Database& db) {
+  TxLevel level{!db.in_transaction(), db.after_commit_hooks.size(), {}};
+  db.tx_marks.push_back(level.mark);
+  if (level.outermost) {
+    if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun.ok()) {
+      db.tx_marks.pop_back();
+      return begun.release_error();
+    }
+    return level;
+  }
+  uint64_t n = db.savepoint_counter.fetch_add(1);
+  level.savepoint = "lumeno_sp_" + std::to_string(n);
+  if (auto begun = db.exec("SAVEPOINT " + level.savepoint); !begun.ok()) {
+    db.tx_marks.pop_back();
+    return begun.release_error();
+  }
+  return level;
+}
+
+namespace {
+void drop_hooks_from(Database& db, size_t mark) {
+  if (db.after_commit_hooks.size() > mark) {
+    db.after_commit_hooks.erase(db.after_commit_hooks.begin() + static_cast<std::ptrdiff_t>(mark),
+                                db.after_commit_hooks.end());
+  }
+}
+
+void rollback_outermost(Database& db) {
+  if (auto rolled = db.exec("ROLLBACK"); !rolled.ok()) {
+    std::fprintf(stderr, "failed to rollback transaction: %s\n", rolled.error().text().c_str());
+  }
+}
+}  // namespace
+
+void abort_level(Database& db, const TxLevel& level) {
+  if (level.outermost) {
+    rollback_outermost(db);
+  } else {
+    if (auto rolled = db.exec("ROLLBACK TO SAVEPOINT " + level.savepoint); !rolled.ok()) {
+      std::fprintf(stderr, "failed to rollback savepoint %s: %s\n", level.savepoint.c_str(),
+                   rolled.error().text().c_str());
+    }
+    if (auto released = db.exec("RELEASE SAVEPOINT " + level.savepoint); !released.ok()) {
+      std::fprintf(stderr, "failed to release savepoint %s after rollback: %s\n", level.savepoint.c_str(),
+                   released.error().text().c_str());
+    }
+  }
+  drop_hooks_from(db, level.mark);
+  db.tx_marks.pop_back();
+}
+
+Status finish_level(Database& db, const TxLevel& level) {
+  if (!level.outermost) {
+    auto released = db.exec("RELEASE SAVEPOINT " + level.savepoint);
+    db.tx_marks.pop_back();
+    return released;
+  }
+  if (auto committed = db.exec("COMMIT"); !committed.ok()) {
+    rollback_outermost(db);
+    drop_hooks_from(db, level.mark);
+    db.tx_marks.pop_back();
+    return committed;
+  }
+  db.tx_marks.pop_back();
+  // Take the hooks out first, so a hook may queue or run further work on this Database.
+  std::vector<AfterCommitHook> hooks;
+  for (size_t i = level.mark; i < db.after_commit_hooks.size(); ++i) {
+    hooks.push_back(std::move(db.after_commit_hooks[i]));
+  }
+  drop_hooks_from(db, level.mark);
+  for (auto& hook : hooks) {
+    if (auto ran = hook(); !ran.ok()) return ran;
+  }
+  return {};
+}
+
+}  // namespace detail
+
+Status after_commit(Database& db, AfterCommitHook hook) {
+  if (db.tx_marks.empty()) return hook();
+  db.after_commit_hooks.push_back(std::move(hook));
+  return {};
+}
+
+Status append_ops_journal_line(const std::filesystem::path& path, std::string_view line) {
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return plain("failed to open " + path.string() + ": " + std::strerror(errno));
+  }
+  // flock, not fcntl: it also excludes a second App of this same process.
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int err = errno;
+    ::close(fd);
+    return plain("failed to lock " + path.string() + ": " + std::strerror(err));
+  }
+  size_t written = 0;
+  while (written < line.size()) {
+    ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return plain("failed to write " + path.string() + ": " + std::strerror(err));
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    return plain("failed to close " + path.string() + ": " + std::strerror(errno));
+  }
+  return {};
+}
+
+}  // namespace lumeno::core

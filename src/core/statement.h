@@ -1,0 +1,80 @@
+// A prepared SQLite statement with bound parameters and strict column readers. Every SQL
+// statement of the core runs through it; failures come back as plain-message errors that
+// carry SQLite's own text.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace lumeno::core {
+
+// The plain-message failure for the connection's last error.
+Error storage_error(sqlite3* db);
+Error storage_error(sqlite3* db, int rc);
+
+class Statement {
+ public:
+  static Result<Statement> prepare(sqlite3* db, std::string_view sql);
+
+  Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are 1-based, as in "?1".
+  Statement& bind(int index, std::string_view text);
+  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, int64_t value);
+  Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+  Statement& bind(int index, bool value) { return bind(index, static_cast<int64_t>(value ? 1 : 0)); }
+  Statement& bind(int index, double value);
+  Statement& bind_null(int index);
+  Statement& bind(int index, std::nullopt_t) { return bind_null(index); }
+  template <class T>
+  Statement& bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bind_null(index);
+  }
+
+  // One step: true when a row is ready, false when the statement is done.
+  Result<bool> step();
+  // Steps to the end; for statements that return no rows.
+  Status run();
+  // Ready for another round of binds and steps (bindings are cleared).
+  void reset();
+
+  // Strict readers: a column of the wrong storage class is a column type error.
+  Result<std::string> text(int col) const;
+  Result<std::optional<std::string>> optional_text(int col) const;
+  Result<int64_t> integer(int col) const;
+  Result<std::optional<int64_t>> optional_integer(int col) const;
+  Result<double> real(int col) const;  // REAL, or INTEGER widened
+  Result<std::optional<double>> optional_real(int col) const;
+  Result<bool> flag(int col) const;  // INTEGER, non-zero is true
+
+  int column_type(int col) const { return sqlite3_column_type(stmt_, col); }
+  std::string column_name(int col) const;
+  sqlite3_stmt* raw() const { return stmt_; }
+
+  // Failure for a column value that the reader refused (e.g. an id without its prefix).
+  Error conversion_error(int col, const std::string& why) const;
+
+ private:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Error type_error(int col) const;
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+// Runs one or more statements that take no parameters.
+Status exec_sql(sqlite3* db, std::string_view sql);
+
+}  // namespace lumeno::core
