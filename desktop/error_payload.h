@@ -1,0 +1,18 @@
+// The failure value of the commands: the compact JSON text of {"error": message,
+// "error_code": code}. A carried CoreError picks the code; every other failure is reported as
+// "internal_error" with a fixed text, so internals never reach the page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace lumeno::desktop {
+
+std::string error_payload(std::string_view message, std::string_view code);
+std::string core_error_payload(const core::Error& error);
+std::string bad_request_payload(std::string_view message);
+std::string message_error_payload(std::string_view message);
+
+}  // namespace lumeno::desktop
