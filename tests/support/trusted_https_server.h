@@ -27,10 +27,10 @@ class TrustedHttpsServer {
   const TestCertificateAuthority& authority() const { return authority_; }
   // Trust in the test authority, with the production time-out.
   const desktop::HttpsTestOverrides& overrides() const { return overrides_; }
-  // The same with a short time-out, for servers that never answer.
+  // The same with a short time-out (still roomy for a loaded machine), for servers that stall.
   desktop::HttpsTestOverrides impatient() const {
     desktop::HttpsTestOverrides shorter = overrides_;
-    shorter.timeout = std::chrono::milliseconds(1500);
+    shorter.timeout = std::chrono::milliseconds(3000);
     return shorter;
   }
 
