@@ -4,6 +4,7 @@
 // are skipped when the vault has none. Timestamped folders keep their newest 20 sets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>

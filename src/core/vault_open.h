@@ -26,6 +26,7 @@ inline constexpr std::string_view kDatabaseFileName = "lumeno.sqlite";
 // time, behind the command layer's service lock.
 inline constexpr int kVaultOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+static_assert(kVaultOpenFlags == 0x8046);
 
 // The sub-directories of a vault, in the order they are created.
 const std::vector<std::string_view>& workspace_dirs();
