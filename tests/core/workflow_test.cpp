@@ -287,9 +287,7 @@ TEST(Workflow, ReasonChecks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    std::optional<std::string_view> reason;
-    if (c.reason) reason = *c.reason;
-    Status checked = check_transition_reason(vault.db(), c.from, c.to, reason);
+    Status checked = check_transition_reason(vault.db(), c.from, c.to, c.reason);
     if (c.passes) {
       EXPECT_TRUE(checked.ok()) << checked.error().text();
     } else {
