@@ -314,7 +314,11 @@ TEST(Trash, EmptyTrashDeletesOnlyTrashedIdeas) {
   // Decision records outlive their ideas.
   auto records = list_decision_records(app, "idea", a.str());
   ASSERT_TRUE(records.ok());
-  EXPECT_EQ(records->size(), 1u);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ(records->front().summary, "");
+  // Empty reasons are stored as empty texts, not NULL.
+  EXPECT_EQ(vault.column("SELECT quote(summary) FROM decision_records ORDER BY rowid"),
+            (std::vector<std::string>{"''", "''"}));
 }
 
 TEST(Trash, EmptyTrashWithALinkedTodoFailsAndRollsBack) {
