@@ -1,0 +1,124 @@
+#include "core/vault_open.h"
+
+#include <system_error>
+
+#include "core/builtin_perspectives.h"
+#include "core/config.h"
+#include "core/schema.h"
+#include "core/statement.h"
+#include "core/text.h"
+
+namespace lumeno::core {
+
+const std::vector<std::string_view>& workspace_dirs() {
+  static const std::vector<std::string_view> dirs = {
+      "attachments/images",   "attachments/files",     "attachments/voice",
+      "exports/obsidian",     "exports/markdown",      "exports/json",
+      "backups/auto",         "backups/daily",         "backups/before_delete",
+      "backups/before_export", "backups/before_sync_import", "backup",
+      "agent/inbox",          "agent/outbox",          "agent/proposals",
+      "agent/logs",
+  };
+  return dirs;
+}
+
+namespace {
+
+Status create_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return plain("failed to create directory " + dir.string() + ": " + ec.message());
+  return {};
+}
+
+}  // namespace
+
+Status ensure_workspace_dirs(const std::filesystem::path& root) {
+  TRY(create_dir(root));
+  for (auto dir : workspace_dirs()) {
+    TRY(create_dir(root / dir));
+  }
+  // Only when nothing of that name can be looked at; whatever is there is left alone.
+  std::error_code ec;
+  [[maybe_unused]] auto status = std::filesystem::status(root / kConfigFileName, ec);
+  if (ec) TRY(write_config_text(root, DEFAULT_CONFIG_TOML));
+  return {};
+}
+
+Result<sqlite3*> open_sqlite_file(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  if (ec) return plain("unable to open database file " + utf8_lossy(file.native()) + ": " + ec.message());
+  const std::string& name = absolute.native();
+  if (!is_valid_utf8(name) || name.find('\0') != std::string::npos) {
+    return plain("unable to open database file: the path is not valid UTF-8 text: " + utf8_lossy(name));
+  }
+  sqlite3* conn = nullptr;
+  int rc = sqlite3_open_v2(name.c_str(), &conn, kVaultOpenFlags, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = storage_error(conn, rc);
+    sqlite3_close_v2(conn);
+    return error;
+  }
+  return conn;
+}
+
+Result<std::unique_ptr<Database>> open_connection(const std::filesystem::path& file) {
+  auto db = std::make_unique<Database>(TRY(open_sqlite_file(file)));
+  // Each on its own; journal_mode answers with the mode in force, which is not needed.
+  TRY(db->exec("PRAGMA foreign_keys = ON"));
+  TRY(db->exec("PRAGMA journal_mode = WAL"));
+  TRY(db->exec("PRAGMA busy_timeout = 5000"));
+  return db;
+}
+
+bool probe_fts(sqlite3* conn) {
+  return Statement::prepare(conn, "SELECT 1 FROM ideas_fts WHERE ideas_fts MATCH 'test' LIMIT 1").ok();
+}
+
+Status ensure_vote_constraints(App& app) {
+  return run_in_transaction(*app.db, [&]() -> Status {
+    TRY(app.db->exec(
+        "DELETE FROM votes WHERE id NOT IN ( SELECT id FROM ( SELECT id, ROW_NUMBER() OVER ( PARTITION BY idea_id, "
+        "perspective_id, voter ORDER BY created_at DESC, id DESC ) AS rn FROM votes ) WHERE rn = 1 )"));
+    return app.db->exec("CREATE UNIQUE INDEX IF NOT EXISTS idx_votes_unique ON votes(idea_id, perspective_id, voter)");
+  });
+}
+
+namespace {
+
+Status check_integrity(Database& db) {
+  auto check = TRY(db.prepare("PRAGMA integrity_check"));
+  TRY(check.step());
+  std::string verdict = TRY(check.text(0));
+  if (verdict != "ok") return plain("database integrity check failed: " + verdict);
+  return {};
+}
+
+}  // namespace
+
+Result<App> open_workspace(const std::filesystem::path& root, std::string_view actor_type,
+                           std::optional<std::string> actor_id) {
+  TRY(ensure_workspace_dirs(root));
+  std::unique_ptr<Database> db = TRY(open_connection(root / kDatabaseFileName));
+  TRY(init_or_check_schema(db->conn(), root));
+  TRY(check_integrity(*db));
+  std::string device_id = TRY(ensure_device_id(*db, root));
+  bool fts_enabled = probe_fts(db->conn());
+
+  App app;
+  app.root = root;
+  app.actor_type = std::string(actor_type);
+  app.actor_id = std::move(actor_id);
+  app.device_id = std::move(device_id);
+  app.db = std::move(db);
+  app.fts_enabled = fts_enabled;
+
+  TRY(ensure_perspectives(app));
+  TRY(ensure_vote_constraints(app));
+  return app;
+}
+
+Result<App> open_as_user(const std::filesystem::path& root) { return open_workspace(root, "user", std::nullopt); }
+
+}  // namespace lumeno::core

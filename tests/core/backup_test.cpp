@@ -1,0 +1,402 @@
+#include "core/backup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/vault_open.h"
+#include "support/temp_dir.h"
+#include "support/vault_files.h"
+
+namespace lumeno::core {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::query_on;
+using testing::read_bytes;
+using testing::snapshot;
+using testing::TempDir;
+using testing::write_bytes;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> tags_in(const fs::path& database) {
+  return query_on(database, "SELECT name FROM tags ORDER BY name");
+}
+
+// A stamp of the backup-set form whose time is `ms`.
+std::string fake_stamp(int ms) {
+  std::string hex = std::to_string(ms);
+  return std::to_string(ms) + "_1_" + std::string(32 - hex.size(), 'a') + hex;
+}
+
+const std::regex kStampedDatabase("lumeno_([0-9]+)_([0-9]+)_([0-9a-f]{32})\\.sqlite");
+
+class BackupTest : public ::testing::Test {
+ public:
+  BackupTest() { reopen(); }
+
+  fs::path root() const { return dir_.path() / "vault"; }
+  fs::path outside(const std::string& name) const { return dir_.path() / name; }
+
+  void reopen() {
+    app_ = App{};
+    auto opened = open_as_user(root());
+    ASSERT_TRUE(opened.ok()) << opened.error().text();
+    app_ = std::move(*opened);
+  }
+  void close() { app_ = App{}; }
+  App& app() { return app_; }
+
+  void add_tag(const std::string& name) {
+    ASSERT_TRUE(app_.db->exec("INSERT INTO tags(id, name, created_at) VALUES ('tag_" + name + "', '" + name + "', 0)")
+                    .ok());
+  }
+  // A database file holding the vault as it is now, at `destination`.
+  void copy_database_to(const fs::path& destination) {
+    auto folder = auto_backup(app_);
+    ASSERT_TRUE(folder.ok()) << folder.error().text();
+    fs::create_directories(destination.parent_path());
+    fs::copy_file(*folder / "lumeno.sqlite", destination, fs::copy_options::overwrite_existing);
+  }
+
+ private:
+  TempDir dir_;
+  App app_;
+};
+
+TEST_F(BackupTest, AutoBackupReplacesTheFixedNamesAndKeepsWhatHasNoSource) {
+  add_tag("first");
+  write_bytes(root() / "ops.jsonl", "line1\n");
+  auto folder = auto_backup(app());
+  ASSERT_TRUE(folder.ok()) << folder.error().text();
+  EXPECT_EQ(*folder, root() / "backups" / "auto");
+  EXPECT_EQ(names_in(*folder), (std::vector<std::string>{"config.toml", "lumeno.sqlite", "ops.jsonl"}));
+  EXPECT_EQ(read_bytes(*folder / "ops.jsonl"), "line1\n");
+  EXPECT_EQ(read_bytes(*folder / "config.toml"), read_bytes(root() / "config.toml"));
+  EXPECT_EQ(tags_in(*folder / "lumeno.sqlite"), std::vector<std::string>{"first"});
+
+  fs::remove(root() / "ops.jsonl");
+  add_tag("second");
+  ASSERT_TRUE(auto_backup(app()).ok());
+  EXPECT_EQ(read_bytes(*folder / "ops.jsonl"), "line1\n");
+  EXPECT_EQ(tags_in(*folder / "lumeno.sqlite"), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(BackupTest, EachKindWritesStampedSetsIntoItsFolder) {
+  const std::vector<std::pair<BackupKind, std::string>> kinds = {{BackupKind::BeforeDelete, "before_delete"},
+                                                                 {BackupKind::BeforeExport, "before_export"},
+                                                                 {BackupKind::BeforeSyncImport, "before_sync_import"},
+                                                                 {BackupKind::Daily, "daily"}};
+  write_bytes(root() / "ops.jsonl", "journal\n");
+  add_tag("kept");
+  for (const auto& [kind, name] : kinds) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(backup_kind_name(kind), name);
+    // Two sets in a row, likely within one millisecond: the stamps still differ.
+    ASSERT_TRUE(create_backup(app(), kind).ok());
+    ASSERT_TRUE(create_backup(app(), kind).ok());
+    fs::path folder = root() / "backups" / name;
+    std::set<std::string> stamps;
+    for (const auto& file : names_in(folder)) {
+      std::smatch match;
+      if (!std::regex_match(file, match, kStampedDatabase)) continue;
+      EXPECT_EQ(match[2].str(), std::to_string(::getpid()));
+      std::string stamp = file.substr(7, file.size() - 14);
+      stamps.insert(stamp);
+      EXPECT_EQ(tags_in(folder / file), std::vector<std::string>{"kept"});
+      EXPECT_EQ(read_bytes(folder / ("ops_" + stamp + ".jsonl")), "journal\n");
+      EXPECT_EQ(read_bytes(folder / ("config_" + stamp + ".toml")), read_bytes(root() / "config.toml"));
+    }
+    EXPECT_EQ(stamps.size(), 2u);
+    EXPECT_EQ(names_in(folder).size(), 6u);
+  }
+}
+
+// 20 sets older than any real one, the second with only its database, beside files that
+// merely look like backups.
+struct PruneFixture {
+  static const std::vector<std::string>& foreign() {
+    static const std::vector<std::string> names = {
+        "lumeno_notes.sqlite",
+        "ops_2024_backup.jsonl",
+        "config_old.toml",
+        "ops_1_2_3.jsonl",
+        "config_5_1_" + std::string(32, 'A') + ".toml",
+        "lumeno_5_1_" + std::string(32, 'a') + ".toml",
+        "lumeno_5_1_" + std::string(32, 'a') + ".sqlite.bak",
+        "lumeno_x5_1_" + std::string(32, 'a') + ".sqlite",
+        "my_notes_2024.txt",
+    };
+    return names;
+  }
+  static void fill(const fs::path& folder) {
+    fs::create_directories(folder);
+    for (int ms = 1; ms <= 20; ++ms) {
+      write_bytes(folder / ("lumeno_" + fake_stamp(ms) + ".sqlite"), "db");
+      if (ms == 2) continue;
+      write_bytes(folder / ("ops_" + fake_stamp(ms) + ".jsonl"), "ops");
+      write_bytes(folder / ("config_" + fake_stamp(ms) + ".toml"), "config");
+    }
+    for (const auto& name : foreign()) write_bytes(folder / name, "mine");
+    // The exact form, but a folder: not a file of a set.
+    fs::create_directories(folder / ("lumeno_" + fake_stamp(0) + ".sqlite"));
+  }
+  static void expect_pruned_once(const fs::path& folder) {
+    auto names = names_in(folder);
+    std::set<std::string> present(names.begin(), names.end());
+    for (const auto& name : foreign()) EXPECT_TRUE(present.count(name)) << name;
+    EXPECT_TRUE(present.count("lumeno_" + fake_stamp(0) + ".sqlite"));
+    for (const char* prefix : {"lumeno_", "ops_", "config_"}) {
+      for (const char* ext : {".sqlite", ".jsonl", ".toml"}) {
+        EXPECT_FALSE(present.count(prefix + fake_stamp(1) + ext)) << prefix << ext;
+      }
+    }
+    EXPECT_TRUE(present.count("lumeno_" + fake_stamp(2) + ".sqlite"));
+    EXPECT_TRUE(present.count("config_" + fake_stamp(3) + ".toml"));
+    int sets = 0;
+    for (const auto& name : names) {
+      std::string stamp;
+      if (name.starts_with("lumeno_") && parse_backup_file_name(name, &stamp) && fs::is_regular_file(folder / name)) {
+        ++sets;
+      }
+    }
+    EXPECT_EQ(sets, 20);
+  }
+};
+
+TEST_F(BackupTest, TheTwentyFirstSetPrunesTheOldestAndNothingElse) {
+  fs::path folder = root() / "backups" / "before_delete";
+  PruneFixture::fill(folder);
+  ASSERT_TRUE(create_backup(app(), BackupKind::BeforeDelete).ok());
+  PruneFixture::expect_pruned_once(folder);
+}
+
+TEST(BackupFileNames, OnlyTheExactSetFormTakesPart) {
+  const std::string hex(32, 'f');
+  struct Case {
+    std::string name;
+    bool is_set_file;
+  };
+  const std::vector<Case> cases = {
+      {"lumeno_1_2_" + hex + ".sqlite", true},
+      {"ops_1_2_" + hex + ".jsonl", true},
+      {"config_1_2_" + hex + ".toml", true},
+      {"lumeno_1_2_" + hex + ".jsonl", false},
+      {"ops_1_2_" + hex + ".toml", false},
+      {"lumeno_1_2_" + std::string(31, 'f') + ".sqlite", false},
+      {"lumeno_1_2_" + std::string(33, 'f') + ".sqlite", false},
+      {"lumeno_1_2_" + std::string(32, 'F') + ".sqlite", false},
+      {"lumeno__2_" + hex + ".sqlite", false},
+      {"lumeno_1__" + hex + ".sqlite", false},
+      {"lumeno_1_2_3_" + hex + ".sqlite", false},
+      {"lumeno_notes.sqlite", false},
+      {"config_old.toml", false},
+      {"Lumeno_1_2_" + hex + ".sqlite", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string stamp;
+    EXPECT_EQ(parse_backup_file_name(c.name, &stamp), c.is_set_file);
+    if (c.is_set_file) {
+      EXPECT_EQ(stamp, "1_2_" + hex);
+    }
+  }
+}
+
+TEST_F(BackupTest, ExportWithoutAFolderGoesToTheWorkspaceFolder) {
+  auto folder = export_backup(app(), std::nullopt);
+  ASSERT_TRUE(folder.ok()) << folder.error().text();
+  EXPECT_EQ(*folder, root() / "backup" / "Default");
+  auto names = names_in(*folder);
+  ASSERT_EQ(names.size(), 2u);  // no journal yet
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(names[1], match, kStampedDatabase)) << names[1];
+  EXPECT_EQ(names[0], "config_" + names[1].substr(7, names[1].size() - 14) + ".toml");
+}
+
+TEST_F(BackupTest, ExportToANamedFolderPrunesOnlyThatFolder) {
+  PruneFixture::fill(outside("mine"));
+  PruneFixture::fill(root() / "backup" / "Default");
+  write_bytes(root() / "ops.jsonl", "journal\n");
+  auto folder = export_backup(app(), outside("mine").string());
+  ASSERT_TRUE(folder.ok()) << folder.error().text();
+  EXPECT_EQ(*folder, outside("mine"));
+  PruneFixture::expect_pruned_once(outside("mine"));
+  EXPECT_TRUE(fs::exists(root() / "backup" / "Default" / ("lumeno_" + fake_stamp(1) + ".sqlite")));
+}
+
+TEST_F(BackupTest, ARelativeExportFolderStartingWithFileIsAFolderName) {
+  fs::path cwd = fs::current_path();
+  fs::current_path(outside(""));
+  auto folder = export_backup(app(), "file:exports");
+  fs::current_path(cwd);
+  ASSERT_TRUE(folder.ok()) << folder.error().text();
+  EXPECT_EQ(*folder, fs::path("file:exports"));
+  auto names = names_in(outside("file:exports"));
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return std::regex_match(n, kStampedDatabase); }),
+            1);
+}
+
+TEST_F(BackupTest, ExportNeedsAWorkspaceNameEvenWithAFolder) {
+  ASSERT_TRUE(app().db->exec("DELETE FROM workspaces").ok());
+  for (const auto& folder : {std::optional<std::string>(), std::optional<std::string>(outside("x").string())}) {
+    SCOPED_TRACE(folder.value_or("(default)"));
+    auto exported = export_backup(app(), folder);
+    ASSERT_FALSE(exported.ok());
+    EXPECT_EQ(exported.error().text(), "failed to read workspace name");
+  }
+  EXPECT_FALSE(fs::exists(outside("x")));
+}
+
+TEST_F(BackupTest, AWorkspaceNameIsAFolderNameOnlyWhenItIsOnePlainComponent) {
+  for (const std::string name : {"../escape", "a/b", "/abs", "..", ".", ""}) {
+    SCOPED_TRACE(name);
+    auto rename = app().db->prepare("UPDATE workspaces SET name = ?1");
+    ASSERT_TRUE(rename.ok());
+    rename->bind(1, name);
+    ASSERT_TRUE(rename->run().ok());
+    auto exported = export_backup(app(), std::nullopt);
+    ASSERT_FALSE(exported.ok());
+    EXPECT_EQ(exported.error().text(), "workspace name cannot be used as a folder name: " + name);
+  }
+  EXPECT_TRUE(fs::is_empty(root() / "backup"));
+  EXPECT_FALSE(fs::exists(root() / "escape"));
+  EXPECT_FALSE(fs::exists(outside("escape")));
+
+  ASSERT_TRUE(app().db->exec("UPDATE workspaces SET name = 'My ideas ✓'").ok());
+  auto exported = export_backup(app(), std::nullopt);
+  ASSERT_TRUE(exported.ok()) << exported.error().text();
+  EXPECT_EQ(*exported, root() / "backup" / "My ideas ✓");
+}
+
+TEST_F(BackupTest, RestoreFromStampedSetsReplacesOnlyTheDatabase) {
+  add_tag("exported");
+  write_bytes(root() / "ops.jsonl", "old\n");
+  ASSERT_TRUE(export_backup(app(), outside("exported").string()).ok());
+  add_tag("later");
+  write_bytes(root() / "ops.jsonl", "old\nnew\n");
+  std::string config = read_bytes(root() / "config.toml");
+  std::string device_id = app().device_id;
+  close();
+
+  Status restored = restore_backup(root(), outside("exported"));
+  ASSERT_TRUE(restored.ok()) << restored.error().text();
+  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), std::vector<std::string>{"exported"});
+  EXPECT_EQ(read_bytes(root() / "ops.jsonl"), "old\nnew\n");
+  EXPECT_EQ(read_bytes(root() / "config.toml"), config);
+  // The vault as it was before the restore.
+  EXPECT_EQ(tags_in(root() / "backups/auto/lumeno.sqlite"), (std::vector<std::string>{"exported", "later"}));
+  EXPECT_EQ(read_bytes(root() / "backups/auto/ops.jsonl"), "old\nnew\n");
+  EXPECT_EQ(names_in(root() / "backups"),
+            (std::vector<std::string>{"auto", "before_delete", "before_export", "before_sync_import", "daily"}));
+
+  reopen();
+  EXPECT_EQ(app().device_id, device_id);
+}
+
+TEST_F(BackupTest, RestoreFromTheAutoFolderRestoresItAndSavesTheVaultInItsPlace) {
+  add_tag("saved");
+  write_bytes(root() / "ops.jsonl", "saved\n");
+  ASSERT_TRUE(auto_backup(app()).ok());
+  std::string saved_config = read_bytes(root() / "config.toml");
+
+  add_tag("current");
+  write_bytes(root() / "ops.jsonl", "saved\ncurrent\n");
+  std::string current_config = saved_config;
+  current_config.replace(current_config.find("\"manual\""), 8, "\"custom\"");
+  write_bytes(root() / "config.toml", current_config);
+  close();
+
+  Status restored = restore_backup(root(), root() / "backups" / "auto");
+  ASSERT_TRUE(restored.ok()) << restored.error().text();
+  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), std::vector<std::string>{"saved"});
+  EXPECT_EQ(read_bytes(root() / "ops.jsonl"), "saved\n");
+  EXPECT_EQ(read_bytes(root() / "config.toml"), saved_config);
+
+  fs::path saved = root() / "backups" / "auto";
+  EXPECT_EQ(tags_in(saved / "lumeno.sqlite"), (std::vector<std::string>{"current", "saved"}));
+  EXPECT_EQ(read_bytes(saved / "ops.jsonl"), "saved\ncurrent\n");
+  EXPECT_EQ(read_bytes(saved / "config.toml"), current_config);
+  EXPECT_EQ(names_in(root() / "backups"),
+            (std::vector<std::string>{"auto", "before_delete", "before_export", "before_sync_import", "daily"}));
+}
+
+TEST_F(BackupTest, RestoreTakesLumenoSqliteFirstThenTheFirstStampedNameInOrder) {
+  add_tag("fixed");
+  copy_database_to(outside("both") / "lumeno.sqlite");
+  add_tag("stamp_one");
+  copy_database_to(outside("both") / ("lumeno_" + fake_stamp(1) + ".sqlite"));
+  copy_database_to(outside("stamped") / ("lumeno_" + fake_stamp(1) + ".sqlite"));
+  add_tag("stamp_two");
+  copy_database_to(outside("stamped") / ("lumeno_" + fake_stamp(2) + ".sqlite"));
+  close();
+
+  ASSERT_TRUE(restore_backup(root(), outside("both")).ok());
+  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), std::vector<std::string>{"fixed"});
+  ASSERT_TRUE(restore_backup(root(), outside("stamped")).ok());
+  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), (std::vector<std::string>{"fixed", "stamp_one"}));
+}
+
+TEST_F(BackupTest, RefusedRestoresLeaveTheVaultByteForByte) {
+  add_tag("vault");
+  copy_database_to(outside("good") / "lumeno.sqlite");
+  copy_database_to(outside("damaged") / "lumeno.sqlite");
+  std::string damage = testing::damage_integrity(outside("damaged") / "lumeno.sqlite");
+  fs::create_directories(outside("empty"));
+  write_bytes(outside("empty") / "lumeno.txt", "not a database name");
+  write_bytes(outside("a_file"), "x");
+  close();
+
+  struct Case {
+    const char* label;
+    fs::path folder;
+    std::string message;
+    std::function<void()> setup;
+  };
+  const std::vector<Case> cases = {
+      {"not a directory", outside("a_file"), "backup source must be a directory: " + outside("a_file").string(), {}},
+      {"missing", outside("nowhere"), "backup source must be a directory: " + outside("nowhere").string(), {}},
+      {"no database", outside("empty"), "no lumeno.sqlite or lumeno_*.sqlite found in " + outside("empty").string(),
+       {}},
+      {"damaged backup", outside("damaged"), "backup sqlite integrity check failed: " + damage, {}},
+      {"vault cannot be opened", outside("good"), "file is not a database",
+       [&] { write_bytes(root() / "lumeno.sqlite", std::string(512, 'x')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.setup) c.setup();
+    auto before = snapshot(root());
+    Status restored = restore_backup(root(), c.folder);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().text(), c.message);
+    EXPECT_EQ(snapshot(root()), before);
+  }
+}
+
+TEST(RemoveIfPresent, OnlyAMissingFileIsPassedOver) {
+  TempDir dir;
+  EXPECT_TRUE(remove_if_present(dir.path() / "missing-wal").ok());
+  write_bytes(dir.path() / "present-wal", "x");
+  EXPECT_TRUE(remove_if_present(dir.path() / "present-wal").ok());
+  EXPECT_FALSE(fs::exists(dir.path() / "present-wal"));
+  fs::create_directories(dir.path() / "busy-wal" / "inside");
+  Status removed = remove_if_present(dir.path() / "busy-wal");
+  ASSERT_FALSE(removed.ok());
+  EXPECT_TRUE(removed.error().text().starts_with("failed to remove " + (dir.path() / "busy-wal").string()));
+  EXPECT_TRUE(fs::exists(dir.path() / "busy-wal" / "inside"));
+}
+
+}  // namespace
+}  // namespace lumeno::core
