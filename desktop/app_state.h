@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "core/app.h"
-#include "desktop/role_stand_in.h"
+#include "core/role.h"
 #include "desktop/service_lock.h"
 
 namespace lumeno::desktop {
