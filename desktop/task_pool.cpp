@@ -5,8 +5,9 @@
 namespace lumeno::desktop {
 
 TaskPool::TaskPool(size_t workers) {
-  workers_.reserve(std::max<size_t>(workers, 1));
-  for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i) {
+  workers = std::max<size_t>(workers, 1);
+  workers_.reserve(workers);
+  for (size_t i = 0; i < workers; ++i) {
     workers_.emplace_back([this](std::stop_token stop) { work(stop); });
   }
 }
