@@ -20,10 +20,14 @@ struct RoleCell {
 };
 
 struct AppState {
+  // The App behind the lock is the vault opened as the user, and is opened that way again
+  // after a restore.
   AppState(std::filesystem::path vault, core::App opened, core::Role current = core::Role::WriteFull)
-      : vault_dir(std::move(vault)), app(ServiceLock::create(std::move(opened))) {
+      : vault_dir(std::move(vault)), app(ServiceLock::create(std::move(opened), reopen_as_user(vault_dir))) {
     role.role = current;
   }
+
+  static ServiceLock::Reopen reopen_as_user(std::filesystem::path vault);
 
   std::filesystem::path vault_dir;
   std::shared_ptr<ServiceLock> app;

@@ -13,13 +13,27 @@ namespace {
 
 CommandResult internal_error() { return CommandResult::rejection(error_payload("internal server error", "internal_error")); }
 
+CommandResult to_answer(core::Result<core::Json> outcome) {
+  if (!outcome.ok()) return CommandResult::rejection(core_error_payload(outcome.error()));
+  return CommandResult::success(std::move(outcome).value());
+}
+
 // Step 8: the caller still holds the guard; a failure becomes its payload here, and nothing
-// a command throws escapes the worker (it would end the process).
-CommandResult convert_under_lock(const UsesApp& work, core::App& app) {
+// a command throws escapes the worker (it would end the process). An App that a restore
+// could not open again is opened now, or the command fails without the core.
+CommandResult convert_under_lock(const UsesApp& work, const AppGuard& guard) {
   try {
-    core::Result<core::Json> outcome = work.run(app);
-    if (!outcome.ok()) return CommandResult::rejection(core_error_payload(outcome.error()));
-    return CommandResult::success(std::move(outcome).value());
+    core::Result<core::App*> app = guard.open_app();
+    if (!app.ok()) return to_answer(app.release_error());
+    return to_answer(work.run(**app));
+  } catch (...) {
+    return internal_error();
+  }
+}
+
+CommandResult replace_under_lock(const ReplacesApp& work, AppState& state, AppGuard& guard) {
+  try {
+    return to_answer(work.run(state, guard));
   } catch (...) {
     return internal_error();
   }
@@ -94,6 +108,7 @@ void CommandRuntime::run(const CommandSpec& spec, CommandCall call) {
     plan = std::move(next).value();
   }
 
+  if (auto* work = std::get_if<ReplacesApp>(&plan)) return run_replacing_app(std::move(call), std::move(*work));
   if (auto* work = std::get_if<UsesApp>(&plan)) {
     if (spec.lock == LockUse::None) return answer(call, internal_error());
     return run_with_app(spec.lock, std::move(call), std::move(*work));
@@ -116,7 +131,7 @@ void CommandRuntime::run_with_app(LockUse lock, CommandCall call, UsesApp work) 
   // The waiter is only a queued callback; once granted, the work goes back to the pool.
   auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
     pool_.post([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
-      CommandResult result = convert_under_lock(work, guard.app());
+      CommandResult result = convert_under_lock(work, guard);
       guard.release();
       answer(call, std::move(result));
     });
@@ -126,6 +141,17 @@ void CommandRuntime::run_with_app(LockUse lock, CommandCall call, UsesApp work) 
   } else {
     app_for_write(state_, std::move(on_granted));
   }
+}
+
+void CommandRuntime::run_replacing_app(CommandCall call, ReplacesApp work) {
+  auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
+    pool_.post([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
+      CommandResult result = replace_under_lock(work, state_, guard);
+      guard.release();
+      answer(call, std::move(result));
+    });
+  };
+  app_for_write(state_, std::move(on_granted));
 }
 
 }  // namespace lumeno::desktop

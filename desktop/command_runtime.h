@@ -51,6 +51,7 @@ class CommandRuntime {
  private:
   void run(const CommandSpec& spec, CommandCall call);
   void run_with_app(LockUse lock, CommandCall call, UsesApp work);
+  void run_replacing_app(CommandCall call, ReplacesApp work);
   void answer(CommandCall& call, CommandResult result);
 
   AppState& state_;

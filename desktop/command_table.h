@@ -40,6 +40,12 @@ struct UsesState {
   std::function<CommandResult(AppState&)> run;
 };
 
+// backup_restore: after its own check, made without any lock, it takes the service lock as a
+// writer and may close the App and open the vault again under it.
+struct ReplacesApp {
+  std::function<core::Result<core::Json>(AppState&, AppGuard&)> run;
+};
+
 // Work between the gate and the lock (todo_add parses its status there); its failure is
 // answered by its error payload without taking the lock.
 struct BeforeLock {
@@ -47,7 +53,7 @@ struct BeforeLock {
 };
 
 // What decoding hands on; a CommandResult answers at once, before any gate or lock.
-using CommandPlan = std::variant<UsesApp, UsesState, BeforeLock, CommandResult>;
+using CommandPlan = std::variant<UsesApp, UsesState, BeforeLock, ReplacesApp, CommandResult>;
 
 using CommandDecoder = std::function<core::Result<CommandPlan>(const CommandArgs&)>;
 

@@ -10,7 +10,23 @@ AppGuard& AppGuard::operator=(AppGuard&& other) noexcept {
   return *this;
 }
 
-core::App& AppGuard::app() const { return lock_->app_; }
+core::App& AppGuard::app() const { return *lock_->app_; }
+
+core::Result<core::App*> AppGuard::open_app() const {
+  if (!lock_->app_) TRY(reopen_app());
+  return &*lock_->app_;
+}
+
+void AppGuard::close_app() const { lock_->app_.reset(); }
+
+core::Status AppGuard::reopen_app() const {
+  lock_->app_.reset();
+  if (!lock_->reopen_) return core::plain("the vault cannot be opened again");
+  core::Result<core::App> opened = lock_->reopen_();
+  if (!opened.ok()) return opened.release_error();
+  lock_->app_.emplace(std::move(opened).value());
+  return {};
+}
 
 void AppGuard::release() {
   if (lock_ == nullptr) return;
@@ -20,8 +36,8 @@ void AppGuard::release() {
   lock->release();
 }
 
-std::shared_ptr<ServiceLock> ServiceLock::create(core::App app) {
-  return std::shared_ptr<ServiceLock>(new ServiceLock(std::move(app)));
+std::shared_ptr<ServiceLock> ServiceLock::create(core::App app, Reopen reopen) {
+  return std::shared_ptr<ServiceLock>(new ServiceLock(std::move(app), std::move(reopen)));
 }
 
 void ServiceLock::acquire(Waiter on_granted) {
