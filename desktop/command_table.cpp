@@ -1,6 +1,9 @@
 #include "desktop/command_table.h"
 
+#include "desktop/calendar_commands.h"
 #include "desktop/error_payload.h"
+#include "desktop/system_commands.h"
+#include "desktop/todo_commands.h"
 
 namespace lumeno::desktop {
 
@@ -56,29 +59,29 @@ const std::vector<CommandSpec>& command_table() {
       {"idea_restore", full, writer, not_built_yet},
       {"trash_list", ungated, reader, not_built_yet},
       // Todos.
-      {"todo_list", ungated, reader, not_built_yet},
-      {"todo_get", ungated, reader, not_built_yet},
-      {"todo_add", safe, writer, not_built_yet},
-      {"todo_edit", safe, writer, not_built_yet},
-      {"todo_status", safe, writer, not_built_yet},
-      {"todo_delete", full, writer, not_built_yet},
-      {"todo_reorder", safe, writer, not_built_yet},
+      {"todo_list", ungated, reader, todo_list},
+      {"todo_get", ungated, reader, todo_get},
+      {"todo_add", safe, writer, todo_add},
+      {"todo_edit", safe, writer, todo_edit},
+      {"todo_status", safe, writer, todo_status},
+      {"todo_delete", full, writer, todo_delete},
+      {"todo_reorder", safe, writer, todo_reorder},
       // Calendar events.
-      {"calendar_list", ungated, reader, not_built_yet},
-      {"calendar_get", ungated, reader, not_built_yet},
-      {"calendar_add", safe, writer, not_built_yet},
-      {"calendar_edit", safe, writer, not_built_yet},
-      {"calendar_delete", full, writer, not_built_yet},
+      {"calendar_list", ungated, reader, calendar_list},
+      {"calendar_get", ungated, reader, calendar_get},
+      {"calendar_add", safe, writer, calendar_add},
+      {"calendar_edit", safe, writer, calendar_edit},
+      {"calendar_delete", full, writer, calendar_delete},
       // Export, agent proposals, backups and the welcome marker.
-      {"export_obsidian", full, writer, not_built_yet},
-      {"agent_proposal_list", ungated, reader, not_built_yet},
-      {"agent_proposal_accept", safe, writer, not_built_yet},
-      {"agent_proposal_reject", safe, writer, not_built_yet},
-      {"backup_auto", ungated, writer, not_built_yet},
-      {"backup_export", ungated, writer, not_built_yet},
-      {"backup_restore", ungated, unlocked, not_built_yet},
-      {"welcome_seeded_get", ungated, unlocked, not_built_yet},
-      {"welcome_seeded_mark", ungated, unlocked, not_built_yet},
+      {"export_obsidian", full, writer, export_obsidian},
+      {"agent_proposal_list", ungated, reader, agent_proposal_list},
+      {"agent_proposal_accept", safe, writer, agent_proposal_accept},
+      {"agent_proposal_reject", safe, writer, agent_proposal_reject},
+      {"backup_auto", ungated, writer, backup_auto},
+      {"backup_export", ungated, writer, backup_export},
+      {"backup_restore", ungated, unlocked, backup_restore},
+      {"welcome_seeded_get", ungated, unlocked, welcome_seeded_get},
+      {"welcome_seeded_mark", ungated, unlocked, welcome_seeded_mark},
       // Update check, download hand-off and waitlist.
       {"update_check", ungated, unlocked, not_built_yet},
       {"update_open_download", ungated, unlocked, not_built_yet},

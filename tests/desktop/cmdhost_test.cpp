@@ -119,7 +119,9 @@ TEST(CommandHost, answers_every_request_line_and_takes_the_start_and_exit_backup
   EXPECT_EQ(answers["\"two\""], (Json{{"id", "two"}, {"ok", false}, {"error", "Command Idea_list not found"}}));
   EXPECT_EQ(answers[R"({"n":3})"]["error"], "Command idea_list  not found");
   EXPECT_EQ(answers["6"]["ok"], false);
-  EXPECT_EQ(answers["7"]["error"], kInternal);
+  // Arguments that are no object count as an object without keys.
+  EXPECT_EQ(answers["7"]["error"],
+            "invalid args `path` for command `backup_restore`: command backup_restore missing required key path");
   int null_ids = 0;
   for (const auto& line : run.lines) {
     if (line.find(R"("id":null)") != std::string::npos) {
