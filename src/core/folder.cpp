@@ -80,7 +80,7 @@ Result<int64_t> count_by_folder(App& app, std::string_view sql, const IdeaFolder
   return count.integer(0);
 }
 
-// Ideas in the trash count: they would otherwise keep a reference to the deleted folder.
+// Ideas in the trash count too, so that an empty_only delete never unfiles an idea unasked.
 Result<int64_t> count_folder_ideas(App& app, const IdeaFolderId& id) {
   return count_by_folder(app, "SELECT COUNT(*) FROM ideas WHERE folder_id = ?1", id);
 }
@@ -106,7 +106,6 @@ Status check_not_descendant(App& app, const IdeaFolderId& id, const IdeaFolder& 
   while (current) {
     if (*current == id.str()) return folder_validation("folder cannot be moved into its own descendant");
     if (!seen.insert(*current).second) break;
-    if (!parents.contains(*current)) break;
     current = parent_in(parents, *current);
   }
   return {};
