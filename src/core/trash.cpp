@@ -128,7 +128,7 @@ Result<std::optional<std::string>> find_restore_target(App& app, std::string_vie
 Result<std::vector<TrashEntry>> list_trash(App& app) {
   static constexpr std::string_view kList =
       "SELECT id, title, body, workflow_state_id, deleted_at, created_at, updated_at FROM ideas "
-      "WHERE workflow_state_id = ?1 ORDER BY deleted_at DESC";
+      "WHERE workflow_state_id = ?1 ORDER BY deleted_at DESC, rowid DESC";
   auto query = TRY(app.db->prepare(kList));
   query.bind(1, kTrashStateId);
   std::vector<TrashEntry> entries;
