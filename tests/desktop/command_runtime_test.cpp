@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/vault_open.h"
 #include "desktop/error_payload.h"
 #include "desktop/id_lists.h"
+#include "support/command_harness.h"
 #include "support/temp_dir.h"
 
 namespace lumeno::desktop {
@@ -185,18 +185,12 @@ TEST_F(CommandRuntimeTest, names_differing_in_case_or_by_a_trailing_blank_are_no
   EXPECT_TRUE(unknown.respond) << "an unmatched call is handed back whole";
 }
 
-TEST_F(CommandRuntimeTest, every_command_of_the_table_is_dispatched) {
-  // The wired commands reach the core, so they get a vault that is really open.
-  testing::TempDir vault;
-  auto opened = core::open_as_user(vault.path());
-  ASSERT_TRUE(opened.ok()) << opened.error().text();
-  AppState state(vault.path(), std::move(opened).value());
-  CommandRuntime runtime(state, command_table(), 2);
+// The real commands read and write a real vault.
+TEST(CommandTableDispatch, every_command_of_the_table_is_dispatched) {
+  testing::CommandHarness h;
   for (const auto& spec : command_table()) {
     SCOPED_TRACE(std::string(spec.name));
-    std::promise<CommandResult> answer;
-    runtime.invoke({std::string(spec.name), Json::object(), [&answer](CommandResult r) { answer.set_value(r); }});
-    CommandResult r = answer.get_future().get();
+    CommandResult r = h.call(std::string(spec.name));
     // Commands whose work is not wired yet answer the internal error.
     EXPECT_NE(r.error, "Command " + std::string(spec.name) + " not found");
   }
