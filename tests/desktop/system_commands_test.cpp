@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,8 +34,18 @@ class SystemCommandsTest : public ::testing::Test {
     return id.ok() ? *id : "";
   }
 
-  // The titles of the live ideas as the App behind the lock reads them.
-  std::vector<std::string> titles() { return host_.column("SELECT title FROM ideas ORDER BY title"); }
+  // The titles of the live ideas as idea_list reads them through the App behind the lock.
+  std::vector<std::string> titles() {
+    AppGuard guard = host_.hold();
+    auto ideas = core::list_ideas(guard.app(), std::nullopt, core::FolderFilter::any(), false);
+    EXPECT_TRUE(ideas.ok()) << ideas.error().text();
+    std::vector<std::string> out;
+    if (ideas.ok()) {
+      for (const auto& idea : *ideas) out.push_back(idea.title);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
   fs::path proposals() const { return host_.vault() / "agent" / "proposals"; }
 
