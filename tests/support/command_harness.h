@@ -1,0 +1,101 @@
+// A command runtime on a freshly opened vault in a temporary folder, for tests that drive the
+// real commands through invoke_handler as the shell does and read their answers. Between calls
+// the runtime is idle, so a test may also take the service lock itself to look at the App.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/statement.h"
+#include "core/vault_open.h"
+#include "desktop/command_runtime.h"
+#include "support/temp_dir.h"
+
+namespace lumeno::testing {
+
+// The rejection text of an error payload, byte for byte.
+inline std::string payload(const std::string& message, const std::string& code) {
+  return R"({"error":)" + core::compact_json(message) + R"(,"error_code":")" + code + R"("})";
+}
+inline const std::string kInternalError = R"({"error":"internal server error","error_code":"internal_error"})";
+
+inline core::App open_test_vault(const std::filesystem::path& root) {
+  auto app = core::open_as_user(root);
+  EXPECT_TRUE(app.ok()) << app.error().text();
+  return std::move(app).value();
+}
+
+class CommandHarness {
+ public:
+  explicit CommandHarness(core::Role role = core::Role::WriteFull)
+      : state_(dir_.path() / "LumenoVault", open_test_vault(dir_.path() / "LumenoVault"), role),
+        runtime_(std::make_unique<desktop::CommandRuntime>(state_)) {}
+
+  // Invokes the command and waits for its answer.
+  desktop::CommandResult call(const std::string& name, core::Json args = core::Json::object()) {
+    auto answer = std::make_shared<std::promise<desktop::CommandResult>>();
+    auto future = answer->get_future();
+    runtime_->invoke({name, std::move(args), [answer](desktop::CommandResult r) { answer->set_value(std::move(r)); }});
+    return future.get();
+  }
+
+  // The answer's value; a rejection fails the test.
+  core::Json value(const std::string& name, core::Json args = core::Json::object()) {
+    desktop::CommandResult r = call(name, std::move(args));
+    EXPECT_TRUE(r.ok) << name << " " << r.error;
+    return r.value;
+  }
+
+  // The rejection text; a success fails the test.
+  std::string rejection(const std::string& name, core::Json args = core::Json::object()) {
+    desktop::CommandResult r = call(name, std::move(args));
+    EXPECT_FALSE(r.ok) << name << " answered " << core::compact_json(r.value);
+    return r.error;
+  }
+
+  // The App behind the service lock, for looking at what a command left behind. Only while
+  // no command is in flight.
+  desktop::AppGuard hold() {
+    std::optional<desktop::AppGuard> held;
+    desktop::app_for_write(state_, [&held](desktop::AppGuard guard) { held.emplace(std::move(guard)); });
+    EXPECT_TRUE(held.has_value());
+    return std::move(*held);
+  }
+
+  // The first column of every row of a query, as text ("NULL" for null).
+  std::vector<std::string> column(const std::string& sql) {
+    desktop::AppGuard guard = hold();
+    std::vector<std::string> out;
+    auto stmt = core::Statement::prepare(guard.app().db->conn(), sql);
+    EXPECT_TRUE(stmt.ok()) << sql << ": " << stmt.error().text();
+    if (!stmt.ok()) return out;
+    while (true) {
+      auto row = stmt->step();
+      EXPECT_TRUE(row.ok()) << row.error().text();
+      if (!row.ok() || !*row) break;
+      const unsigned char* text = sqlite3_column_text(stmt->raw(), 0);
+      out.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+    }
+    return out;
+  }
+  int64_t count(const std::string& sql) {
+    auto rows = column(sql);
+    return rows.empty() ? -1 : std::stoll(rows.front());
+  }
+
+  desktop::AppState& state() { return state_; }
+  const std::filesystem::path& vault() const { return state_.vault_dir; }
+
+ private:
+  TempDir dir_;
+  desktop::AppState state_;
+  std::unique_ptr<desktop::CommandRuntime> runtime_;
+};
+
+}  // namespace lumeno::testing
