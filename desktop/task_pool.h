@@ -1,0 +1,41 @@
+// TaskPool is the runtime's set of worker threads: every command call runs as a task posted
+// here. Tasks never wait for the service lock on a worker; they are posted again once the lock
+// is theirs, so a long queue of waiters cannot take every thread from the lockless commands.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lumeno::desktop {
+
+class TaskPool {
+ public:
+  using Task = std::move_only_function<void()>;
+
+  explicit TaskPool(size_t workers);
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+  // Runs every task already posted, then joins the workers.
+  ~TaskPool();
+
+  void post(Task task);
+
+  // At least four, so a few slow lockless calls (network) leave room for the rest.
+  static size_t default_worker_count();
+
+ private:
+  void work(std::stop_token stop);
+
+  std::mutex mutex_;
+  std::condition_variable_any ready_;
+  std::deque<Task> tasks_;
+  // Last, so the threads are joined before the queue they read is destroyed.
+  std::vector<std::jthread> workers_;
+};
+
+}  // namespace lumeno::desktop

@@ -1,0 +1,148 @@
+#include "core/idea_queries.h"
+
+#include "core/row_readers.h"
+#include "core/search_query.h"
+#include "core/text.h"
+#include "core/workflow.h"
+
+namespace lumeno::core {
+
+namespace {
+
+Result<std::vector<IdeaSummary>> collect_summaries(Statement& query) {
+  std::vector<IdeaSummary> rows;
+  while (TRY(query.step())) rows.push_back(TRY(idea_summary_from_row(query)));
+  return rows;
+}
+
+Result<std::vector<IdeaSummary>> search_fts(App& app, const std::string& fts, const std::optional<std::string>& state_id,
+                                            uint32_t limit) {
+  static constexpr std::string_view kInState =
+      "SELECT ideas.id, ideas.title, ideas.workflow_state_id, ideas.folder_id, ideas.sort_order, "
+      "ideas.created_at, ideas.updated_at FROM ideas_fts JOIN ideas ON ideas_fts.rowid = ideas.rowid "
+      "WHERE ideas_fts MATCH ?1 AND ideas.workflow_state_id = ?2 "
+      "ORDER BY ideas.sort_order ASC, ideas.created_at ASC, ideas.id ASC LIMIT ?3";
+  static constexpr std::string_view kLive =
+      "SELECT ideas.id, ideas.title, ideas.workflow_state_id, ideas.folder_id, ideas.sort_order, "
+      "ideas.created_at, ideas.updated_at FROM ideas_fts JOIN ideas ON ideas_fts.rowid = ideas.rowid "
+      "WHERE ideas_fts MATCH ?1 AND ideas.deleted_at IS NULL "
+      "ORDER BY ideas.sort_order ASC, ideas.created_at ASC, ideas.id ASC LIMIT ?2";
+  auto query = TRY(app.db->prepare(state_id ? kInState : kLive));
+  query.bind(1, fts);
+  if (state_id) {
+    query.bind(2, *state_id).bind(3, static_cast<int64_t>(limit));
+  } else {
+    query.bind(2, static_cast<int64_t>(limit));
+  }
+  return collect_summaries(query);
+}
+
+Result<std::vector<IdeaSummary>> search_like(App& app, const std::string& pattern,
+                                             const std::optional<std::string>& state_id, uint32_t limit) {
+  static constexpr std::string_view kInState =
+      "SELECT id, title, workflow_state_id, folder_id, sort_order, created_at, updated_at FROM ideas "
+      "WHERE (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') AND workflow_state_id = ?2 "
+      "ORDER BY sort_order ASC, created_at ASC, id ASC LIMIT ?3";
+  static constexpr std::string_view kLive =
+      "SELECT id, title, workflow_state_id, folder_id, sort_order, created_at, updated_at FROM ideas "
+      "WHERE deleted_at IS NULL AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
+      "ORDER BY sort_order ASC, created_at ASC, id ASC LIMIT ?2";
+  auto query = TRY(app.db->prepare(state_id ? kInState : kLive));
+  query.bind(1, pattern);
+  if (state_id) {
+    query.bind(2, *state_id).bind(3, static_cast<int64_t>(limit));
+  } else {
+    query.bind(2, static_cast<int64_t>(limit));
+  }
+  return collect_summaries(query);
+}
+
+}  // namespace
+
+Result<FolderFilter> parse_folder_filter(const std::optional<std::string>& text) {
+  if (!text) return FolderFilter::any();
+  if (*text == "none") return FolderFilter::unfiled();
+  return FolderFilter::in(TRY(parse_idea_folder_id(*text)));
+}
+
+uint32_t clamp_search_limit(uint32_t limit) {
+  if (limit == 0) return 1;
+  return limit > kMaxSearchLimit ? kMaxSearchLimit : limit;
+}
+
+Result<Idea> find_idea(App& app, const IdeaId& id) {
+  static constexpr std::string_view kFind =
+      "SELECT id, title, body, workflow_state_id, priority, source, sort_order, folder_id, created_at, "
+      "updated_at, archived_at, deleted_at FROM ideas WHERE id = ?1";
+  auto query = TRY(app.db->prepare(kFind));
+  query.bind(1, id.str());
+  if (!TRY(query.step())) return CoreError::not_found("idea", id.str());
+  return idea_from_row(query);
+}
+
+Result<Idea> get_idea(App& app, const IdeaId& id) { return find_idea(app, id); }
+
+Result<std::vector<IdeaSummary>> list_idea_rows(App& app, const std::optional<std::vector<std::string>>& state_ids,
+                                                const FolderFilter& folder, bool archive_order) {
+  std::string sql = "SELECT id, title, workflow_state_id, folder_id, sort_order, created_at, updated_at FROM ideas";
+  if (!state_ids) {
+    sql += " WHERE deleted_at IS NULL";
+  } else if (state_ids->size() == 1) {
+    sql += " WHERE workflow_state_id = ?1";
+  } else {
+    // An empty list gives "IN ()", which SQLite accepts and which matches nothing.
+    sql += " WHERE workflow_state_id IN (";
+    for (size_t i = 0; i < state_ids->size(); ++i) sql += i == 0 ? "?" : ",?";
+    sql += ")";
+  }
+  switch (folder.kind) {
+    case FolderFilter::Kind::Any:
+      break;
+    case FolderFilter::Kind::Unfiled:
+      sql += " AND folder_id IS NULL";
+      break;
+    case FolderFilter::Kind::Folder:
+      sql += " AND folder_id = ?";
+      break;
+  }
+  sql += archive_order ? " ORDER BY COALESCE(archived_at, updated_at) DESC, id DESC"
+                       : " ORDER BY sort_order ASC, created_at ASC, id ASC";
+
+  auto query = TRY(app.db->prepare(sql));
+  int index = 0;
+  if (state_ids) {
+    for (const auto& state_id : *state_ids) query.bind(++index, state_id);
+  }
+  if (folder.kind == FolderFilter::Kind::Folder) query.bind(++index, folder.folder->str());
+  return collect_summaries(query);
+}
+
+Result<std::vector<IdeaSummary>> list_ideas(App& app, const std::optional<std::vector<std::string>>& state_refs,
+                                            const FolderFilter& folder, bool archive_order) {
+  std::optional<std::vector<std::string>> state_ids;
+  if (state_refs) state_ids = TRY(resolve_state_refs(*app.db, *state_refs));
+  return list_idea_rows(app, state_ids, folder, archive_order);
+}
+
+Result<std::vector<IdeaSummary>> search_idea_rows(App& app, std::string_view query,
+                                                  const std::optional<std::string>& state_id, uint32_t limit) {
+  limit = clamp_search_limit(limit);
+  std::string_view trimmed = trim_unicode_whitespace(query);
+  if (trimmed.empty()) return plain("search query is empty");
+  if (scalar_count(trimmed) > kMaxSearchQueryChars) return search_query_too_long_error();
+
+  if (app.fts_enabled) {
+    std::string fts = fts_query(trimmed);
+    if (!fts.empty()) return search_fts(app, fts, state_id, limit);
+  }
+  return search_like(app, like_pattern(trimmed), state_id, limit);
+}
+
+Result<std::vector<IdeaSummary>> search_ideas(App& app, std::string_view query,
+                                              const std::optional<std::string>& state_ref, uint32_t limit) {
+  std::optional<std::string> state_id;
+  if (state_ref) state_id = TRY(resolve_state_ref(*app.db, *state_ref));
+  return search_idea_rows(app, query, state_id, limit);
+}
+
+}  // namespace lumeno::core

@@ -1,0 +1,92 @@
+#include "core/search_query.h"
+
+#include <unicode/uchar.h>
+
+#include <vector>
+
+#include "core/text.h"
+
+namespace lumeno::core {
+
+namespace {
+
+bool is_ascii_alnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Numeric is taken as the general categories Nd, Nl and No.
+bool is_unicode_alnum(char32_t c) {
+  if (is_ascii_alnum(c)) return true;
+  auto cp = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
+  int8_t category = u_charType(cp);
+  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// Splits at runs of Unicode white space; no empty pieces.
+std::vector<std::string> split_at_whitespace(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char32_t c : utf8_decode(text)) {
+    if (!is_unicode_whitespace(c)) {
+      utf8_append(piece, c);
+    } else if (!piece.empty()) {
+      pieces.push_back(std::move(piece));
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) pieces.push_back(std::move(piece));
+  return pieces;
+}
+
+}  // namespace
+
+bool is_searchable_token(std::string_view token) {
+  std::string upper = ascii_upper(token);
+  if (upper == "OR" || upper == "AND" || upper == "NOT" || upper == "NEAR") return false;
+  for (char32_t c : utf8_decode(token)) {
+    if (is_unicode_alnum(c)) return true;
+  }
+  return false;
+}
+
+std::string fts_query_token(std::string_view token) {
+  bool prefix = token.ends_with('*');
+  while (token.ends_with('*')) token.remove_suffix(1);
+  std::string out = "\"";
+  for (char c : token) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  if (prefix && !token.empty()) out += '*';
+  return out;
+}
+
+std::string fts_query(std::string_view trimmed_query) {
+  std::string out;
+  for (const std::string& piece : split_at_whitespace(trimmed_query)) {
+    if (!is_searchable_token(piece)) continue;
+    if (!out.empty()) out += ' ';
+    out += fts_query_token(piece);
+  }
+  return out;
+}
+
+std::string like_pattern(std::string_view trimmed_query) {
+  std::string out = "%";
+  for (char c : trimmed_query) {
+    if (c == '\\' || c == '%' || c == '_') out += '\\';
+    out += c;
+  }
+  out += '%';
+  return out;
+}
+
+}  // namespace lumeno::core

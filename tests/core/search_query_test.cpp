@@ -1,0 +1,90 @@
+#include "core/search_query.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumeno::core {
+namespace {
+
+TEST(SearchQuery, SearchableTokens) {
+  struct Case {
+    const char* token;
+    bool searchable;
+  };
+  const std::vector<Case> cases = {
+      {"OR", false},     {"or", false},      {"Or", false},    {"AND", false},   {"and", false},
+      {"NOT", false},    {"not", false},     {"NEAR", false},  {"near", false},  {"NEAR/3", true},
+      {"orbit", true},   {"ORR", true},      {"!!!", false},   {"*", false},     {"\"", false},
+      {"-", false},      {"a", true},        {"7", true},      {"abc*", true},   {"*abc", true},
+      {"灵感", true},    {"ÉTÉ", true},      {"٣", true},      {"Ⅻ", true},      {"½", true},
+      {"αβγ", true},     {"—", false},       {"🙂", false},    {"…", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    EXPECT_EQ(is_searchable_token(c.token), c.searchable);
+  }
+}
+
+TEST(SearchQuery, TokensBecomeQuotedStringsWithPrefixStar) {
+  struct Case {
+    const char* token;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"abc", "\"abc\""},
+      {"abc*", "\"abc\"*"},
+      {"abc***", "\"abc\"*"},
+      {"*abc", "\"*abc\""},
+      {"a*b", "\"a*b\""},
+      {"say\"hi\"", "\"say\"\"hi\"\"\""},
+      {"NEAR/3", "\"NEAR/3\""},
+      {"x:y(z)^", "\"x:y(z)^\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    EXPECT_EQ(fts_query_token(c.token), c.written);
+  }
+}
+
+TEST(SearchQuery, QueryKeepsOnlySearchablePiecesInOrder) {
+  struct Case {
+    const char* query;
+    const char* fts;
+  };
+  const std::vector<Case> cases = {
+      {"alpha beta", "\"alpha\" \"beta\""},
+      {"alpha OR beta", "\"alpha\" \"beta\""},
+      {"alpha\t \u3000beta*", "\"alpha\" \"beta\"*"},
+      {"and OR not", ""},
+      {"!!! ???", ""},
+      {"near NEAR/3 orbit", "\"NEAR/3\" \"orbit\""},
+      {"灵感 笔记", "\"灵感\" \"笔记\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(fts_query(c.query), c.fts);
+  }
+}
+
+TEST(SearchQuery, LikePatternEscapesWildcardsAndBackslash) {
+  struct Case {
+    const char* query;
+    const char* pattern;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "%plain%"},
+      {"50%_off", "%50\\%\\_off%"},
+      {"a\\b", "%a\\\\b%"},
+      {"\\%", "%\\\\\\%%"},
+      {"and OR not", "%and OR not%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(like_pattern(c.query), c.pattern);
+  }
+}
+
+}  // namespace
+}  // namespace lumeno::core

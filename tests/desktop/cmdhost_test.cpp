@@ -1,0 +1,195 @@
+// Drives the lumeno-cmdhost program (built next to this test binary) as a child process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/json_text.h"
+#include "support/temp_dir.h"
+
+namespace lumeno::desktop {
+namespace {
+
+using core::Json;
+namespace fs = std::filesystem;
+
+const std::string kInternal = R"({"error":"internal server error","error_code":"internal_error"})";
+
+fs::path host_program() { return fs::read_symlink("/proc/self/exe").parent_path() / "lumeno-cmdhost"; }
+
+struct HostRun {
+  int exit_code = -1;
+  std::vector<std::string> lines;
+  std::string errors;
+};
+
+// Runs the host with `args`, feeds it `input` and closes its input; returns when it exits.
+HostRun run_host(const std::vector<std::string>& args, const std::string& input, const fs::path& scratch) {
+  HostRun run;
+  int in[2];
+  int out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) {
+    ADD_FAILURE() << "pipe";
+    return run;
+  }
+  fs::path err_file = scratch / "host-stderr.txt";
+  std::string program = host_program().string();
+  std::vector<char*> argv = {program.data()};
+  std::vector<std::string> owned = args;
+  for (auto& arg : owned) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err, 2);
+    close(in[1]);
+    close(out[0]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  // Inputs are small: the whole script fits in the pipe, so writing cannot stall on the reader.
+  size_t written = 0;
+  while (written < input.size()) {
+    ssize_t n = write(in[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  close(in[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+  std::ifstream err(err_file);
+  run.errors.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  return run;
+}
+
+// Answers keyed by the compact text of their id.
+std::map<std::string, Json> answers_by_id(const HostRun& run) {
+  std::map<std::string, Json> answers;
+  for (const auto& line : run.lines) {
+    Json answer = Json::parse(line);
+    EXPECT_EQ(core::compact_json(answer), line) << "answer lines are compact with sorted keys";
+    std::string id = core::compact_json(answer["id"]);
+    if (id != "null") {
+      EXPECT_FALSE(answers.contains(id)) << "answered twice: " << id;
+    }
+    answers[id] = answer;
+  }
+  return answers;
+}
+
+TEST(CommandHost, answers_every_request_line_and_takes_the_start_and_exit_backups) {
+  testing::TempDir dir;
+  fs::path vault = dir.path() / "LumenoVault";
+  std::string script =
+      R"({"id":1,"cmd":"idea_list","args":{}})" "\n"
+      R"({"id":"two","cmd":"Idea_list","args":{}})" "\n"
+      R"({"id":{"n":3},"cmd":"idea_list "})" "\n"
+      "not json\n"
+      "[1,2]\n"
+      R"({"id":6,"args":{}})" "\n"
+      R"({"id":7,"cmd":"backup_restore","args":"not an object"})" "\n";
+  HostRun run = run_host({"--vault", vault.string()}, script, dir.path());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  ASSERT_EQ(run.lines.size(), 7u);
+
+  auto answers = answers_by_id(run);
+  EXPECT_EQ(answers["1"], (Json{{"id", 1}, {"ok", false}, {"error", kInternal}}));
+  EXPECT_EQ(answers["\"two\""], (Json{{"id", "two"}, {"ok", false}, {"error", "Command Idea_list not found"}}));
+  EXPECT_EQ(answers[R"({"n":3})"]["error"], "Command idea_list  not found");
+  EXPECT_EQ(answers["6"]["ok"], false);
+  EXPECT_EQ(answers["7"]["error"], kInternal);
+  int null_ids = 0;
+  for (const auto& line : run.lines) {
+    if (line.find(R"("id":null)") != std::string::npos) {
+      ++null_ids;
+      EXPECT_NE(line.find(R"("ok":false)"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(null_ids, 2);
+
+  // A new vault was made, and both backups went to the automatic backup folder.
+  EXPECT_TRUE(fs::exists(vault / "lumeno.sqlite"));
+  EXPECT_TRUE(fs::exists(vault / "backups" / "auto" / "lumeno.sqlite"));
+}
+
+TEST(CommandHost, runs_many_requests_concurrently_and_answers_each_once) {
+  testing::TempDir dir;
+  std::string script;
+  for (int i = 0; i < 60; ++i) {
+    const char* cmd = i % 3 == 0 ? "workflow_get" : i % 3 == 1 ? "update_check" : "no_such_command";
+    script += core::compact_json(Json{{"id", i}, {"cmd", cmd}, {"args", Json::object()}}) + "\n";
+  }
+  HostRun run = run_host({"--vault", (dir.path() / "v").string(), "--role", "read_only"}, script, dir.path());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  auto answers = answers_by_id(run);
+  ASSERT_EQ(answers.size(), 60u);
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    const Json& answer = answers[std::to_string(i)];
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_EQ(answer["error"], i % 3 == 2 ? "Command no_such_command not found" : kInternal);
+  }
+}
+
+TEST(CommandHost, a_failing_backup_is_reported_and_the_host_goes_on) {
+  testing::TempDir dir;
+  fs::path vault = dir.path() / "v";
+  // A folder where the automatic backup's database copy belongs makes every such backup fail.
+  fs::create_directories(vault / "backups" / "auto" / "lumeno.sqlite" / "in-the-way");
+  HostRun run = run_host({"--vault", vault.string()}, R"({"id":1,"cmd":"x"})" "\n", dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.lines.size(), 1u);
+  EXPECT_EQ(run.lines[0], R"({"error":"Command x not found","id":1,"ok":false})");
+  EXPECT_EQ(run.errors.find("auto backup on startup failed: "), 0u) << run.errors;
+  EXPECT_NE(run.errors.find("\nauto backup on exit failed: "), std::string::npos) << run.errors;
+}
+
+TEST(CommandHost, refuses_bad_options_and_an_unopenable_vault) {
+  testing::TempDir dir;
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string error_start;
+  };
+  std::ofstream(dir.path() / "a-file") << "x";
+  const std::vector<Case> cases = {
+      {"no vault", {}, 2, "usage: lumeno-cmdhost --vault DIR"},
+      {"unknown role", {"--vault", (dir.path() / "v").string(), "--role", "admin"}, 2, "usage: lumeno-cmdhost"},
+      {"unknown option", {"--vault", (dir.path() / "v").string(), "--verbose", "1"}, 2, "usage: lumeno-cmdhost"},
+      {"vault is a file", {"--vault", (dir.path() / "a-file").string()}, 1,
+       "Failed to setup app: error encountered during setup hook: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HostRun run = run_host(c.args, "", dir.path());
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_EQ(run.errors.substr(0, c.error_start.size()), c.error_start) << run.errors;
+  }
+}
+
+}  // namespace
+}  // namespace lumeno::desktop
