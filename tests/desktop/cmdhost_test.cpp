@@ -115,7 +115,7 @@ TEST(CommandHost, answers_every_request_line_and_takes_the_start_and_exit_backup
   ASSERT_EQ(run.lines.size(), 7u);
 
   auto answers = answers_by_id(run);
-  EXPECT_EQ(answers["1"], (Json{{"id", 1}, {"ok", false}, {"error", kInternal}}));
+  EXPECT_EQ(answers["1"], (Json{{"id", 1}, {"ok", true}, {"value", Json::array()}}));
   EXPECT_EQ(answers["\"two\""], (Json{{"id", "two"}, {"ok", false}, {"error", "Command Idea_list not found"}}));
   EXPECT_EQ(answers[R"({"n":3})"]["error"], "Command idea_list  not found");
   EXPECT_EQ(answers["6"]["ok"], false);
@@ -148,6 +148,11 @@ TEST(CommandHost, runs_many_requests_concurrently_and_answers_each_once) {
   for (int i = 0; i < 60; ++i) {
     SCOPED_TRACE(i);
     const Json& answer = answers[std::to_string(i)];
+    if (i % 3 == 0) {
+      EXPECT_EQ(answer["ok"], true);
+      EXPECT_EQ(answer["value"]["workflow_id"], "default");
+      continue;
+    }
     EXPECT_EQ(answer["ok"], false);
     EXPECT_EQ(answer["error"], i % 3 == 2 ? "Command no_such_command not found" : kInternal);
   }

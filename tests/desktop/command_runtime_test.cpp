@@ -11,6 +11,7 @@
 
 #include "desktop/error_payload.h"
 #include "desktop/id_lists.h"
+#include "support/command_harness.h"
 #include "support/temp_dir.h"
 
 namespace lumeno::desktop {
@@ -184,11 +185,12 @@ TEST_F(CommandRuntimeTest, names_differing_in_case_or_by_a_trailing_blank_are_no
   EXPECT_TRUE(unknown.respond) << "an unmatched call is handed back whole";
 }
 
-TEST_F(CommandRuntimeTest, every_command_of_the_table_is_dispatched) {
-  start(command_table());
+// The real commands read and write a real vault.
+TEST(CommandTableDispatch, every_command_of_the_table_is_dispatched) {
+  testing::CommandHarness h;
   for (const auto& spec : command_table()) {
     SCOPED_TRACE(std::string(spec.name));
-    CommandResult r = call(std::string(spec.name));
+    CommandResult r = h.call(std::string(spec.name));
     // Commands whose work is not wired yet answer the internal error.
     EXPECT_NE(r.error, "Command " + std::string(spec.name) + " not found");
   }
