@@ -27,7 +27,7 @@ Result<ParsedArguments> parse_noting_duplicates(std::string_view text, const std
   auto relative_path = [&]() -> std::optional<std::vector<std::string>> {
     if (open.size() < root.size() + 1) return std::nullopt;
     for (size_t i = 0; i < root.size(); ++i) {
-      if (!open[i].is_object || open[i + 1].under != root[i]) return std::nullopt;
+      if (!open[i + 1].is_object || open[i + 1].under != root[i]) return std::nullopt;
     }
     std::vector<std::string> path;
     for (size_t i = root.size() + 1; i < open.size(); ++i) path.push_back(open[i].under);

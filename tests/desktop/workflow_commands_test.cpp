@@ -119,6 +119,42 @@ TEST(WorkflowCommands, state_save_refusals) {
   EXPECT_EQ(state_ids(h.value("workflow_get")).size(), 7u);
 }
 
+TEST(WorkflowCommands, a_field_given_twice_in_a_record_is_refused) {
+  CommandHarness h;
+  struct Case {
+    const char* command;
+    std::string args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"workflow_state_save",
+       R"({"workflowState":{"id":"wfstate_eeeeeeeeeeee","name":"A","color":"#000000","x":1,"y":1,"width":1,)"
+       R"("height":1,"role_flags":["map_visible"],"sort_order":1,"name":"B"}})",
+       "invalid args `workflowState` for command `workflow_state_save`: duplicate field `name`"},
+      {"workflow_transition_save",
+       R"({"transition":{"id":"wftrans_eeeeeeeeeeee","workflow_id":"default","from_state_id":"wfstate_paused",)"
+       R"("to_state_id":"wfstate_review","tier":"primary","requires_reason":false,"requires_review":false,)"
+       R"("draggable":true,"tier":"decision"}})",
+       "invalid args `transition` for command `workflow_transition_save`: duplicate field `tier`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    CommandResult r = h.call_text(c.command, c.args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+  }
+  Json definition = h.value("workflow_get");
+  EXPECT_EQ(state_ids(definition).size(), 7u);
+  EXPECT_EQ(definition["transitions"].size(), 19u);
+
+  // The same record without the repeat is saved.
+  CommandResult saved = h.call_text(
+      "workflow_state_save",
+      R"({"workflowState":{"id":"wfstate_eeeeeeeeeeee","name":"A","color":"#000000","x":1,"y":1,"width":1,)"
+      R"("height":1,"role_flags":["map_visible"],"sort_order":1}})");
+  EXPECT_TRUE(saved.ok) << saved.error;
+}
+
 TEST(WorkflowCommands, state_delete_removes_an_empty_state_with_its_transitions) {
   CommandHarness h;
   h.value("workflow_state_save", {{"workflowState", new_state("wfstate_cccccccccccc")}});
