@@ -7,6 +7,7 @@
 #include "core/ids.h"
 #include "core/operation_log.h"
 #include "core/row_readers.h"
+#include "core/todo.h"
 
 namespace lumeno::core {
 
@@ -30,16 +31,6 @@ Json entity_decision_payload(std::string_view entity_type, std::string_view enti
               {"kind", kind},
               {"summary", summary},
               {"rationale", rationale}};
-}
-
-// A todo of any status counts, a deleted one included.
-Status require_todo(App& app, const TodoId& id) {
-  static constexpr std::string_view kExists = "SELECT COUNT(*) FROM todos WHERE id = ?1";
-  auto query = TRY(app.db->prepare(kExists));
-  query.bind(1, id.str());
-  TRY(query.step());
-  if (TRY(query.integer(0)) == 0) return CoreError::not_found("todo", id.str());
-  return {};
 }
 
 }  // namespace
@@ -120,7 +111,7 @@ Result<std::string> create_decision_record(App& app, std::string_view entity_typ
       TRY(find_idea(app, idea_id));
     } else if (entity_type == "todo") {
       TodoId todo_id = TRY(parse_todo_id(entity_id));
-      TRY(require_todo(app, todo_id));
+      TRY(find_todo(app, todo_id));  // any status counts, a deleted todo included
     } else {
       return plain("unsupported entity_type for decision: " + std::string(entity_type));
     }

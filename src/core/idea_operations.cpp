@@ -3,6 +3,7 @@
 #include "core/backup.h"
 #include "core/db.h"
 #include "core/decision.h"
+#include "core/folder.h"
 #include "core/idea_queries.h"
 #include "core/operation_log.h"
 #include "core/text.h"
@@ -29,15 +30,6 @@ Status check_source(const std::optional<std::string>& source) {
 
 Status check_reason(std::string_view reason) {
   if (scalar_count(reason) > kMaxReasonChars) return CoreError::validation("reason", "reason exceeds 1000 characters");
-  return {};
-}
-
-Status require_folder(App& app, const IdeaFolderId& id) {
-  static constexpr std::string_view kExists = "SELECT COUNT(*) FROM idea_folders WHERE id = ?1";
-  auto query = TRY(app.db->prepare(kExists));
-  query.bind(1, id.str());
-  TRY(query.step());
-  if (TRY(query.integer(0)) == 0) return CoreError::not_found("idea_folder", id.str());
   return {};
 }
 
@@ -160,7 +152,7 @@ Result<std::string> create_idea_checked(App& app, std::string_view title, std::s
                                         const std::optional<std::string>& source,
                                         const std::optional<IdeaFolderId>& folder_id,
                                         const std::optional<std::string>& state_ref) {
-  if (folder_id) TRY(require_folder(app, *folder_id));
+  if (folder_id) TRY(get_folder(app, *folder_id));
   TRY(validate_title(title));
   TRY(check_body(body));
   TRY(check_source(source));

@@ -1,0 +1,204 @@
+#include "core/vote.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "support/core_fixtures.h"
+#include "support/test_vault.h"
+
+namespace lumeno::core {
+namespace {
+
+using testing::expect_plain;
+using testing::expect_validation;
+using testing::insert_idea_row;
+using testing::log_payloads;
+using testing::TestVault;
+
+std::string first_builtin(TestVault& vault) {
+  return vault.column("SELECT id FROM perspectives ORDER BY created_at, id LIMIT 1").front();
+}
+
+TEST(Votes, ScoresOutsideTheRangeAreRefusedBeforeAnyLookup) {
+  TestVault vault;
+  auto& app = vault.app();
+  IdeaId idea{insert_idea_row(vault)};
+  std::string perspective = first_builtin(vault);
+
+  struct Case {
+    const char* label;
+    int64_t score;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"lowest", -2, true},
+      {"highest", 2, true},
+      {"zero", 0, true},
+      {"below", -3, false},
+      {"above", 3, false},
+      {"largest 64-bit", std::numeric_limits<int64_t>::max(), false},
+      {"smallest 64-bit", std::numeric_limits<int64_t>::min(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto cast = cast_vote(app, idea, perspective, c.score, std::nullopt);
+    EXPECT_EQ(cast.ok(), c.accepted);
+    if (c.accepted) continue;
+    expect_validation(cast.error(), "score", "vote score must be between -2 and 2");
+    // The idea and perspective are not looked at: the score refusal comes first.
+    auto unknown = cast_vote(app, IdeaId{"idea_unknown"}, "persp_unknown", c.score, std::nullopt);
+    ASSERT_FALSE(unknown.ok());
+    expect_validation(unknown.error(), "score", "vote score must be between -2 and 2");
+  }
+  EXPECT_EQ(vault.count("SELECT COUNT(*) FROM votes"), 1);
+  EXPECT_EQ(vault.count("SELECT score FROM votes"), 0);
+}
+
+TEST(Votes, ARepeatCastReplacesTheVoteAndKeepsItsId) {
+  TestVault vault;
+  auto& app = vault.app();
+  IdeaId idea{insert_idea_row(vault)};
+  std::string perspective = first_builtin(vault);
+
+  auto first = cast_vote(app, idea, perspective, 2, "strong");
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  EXPECT_EQ(first->size(), 37u);
+  EXPECT_TRUE(first->starts_with("vote_"));
+  auto second = cast_vote(app, idea, perspective, -1, std::nullopt);
+  ASSERT_TRUE(second.ok()) << second.error().text();
+  EXPECT_EQ(*second, *first);
+
+  EXPECT_EQ(vault.column("SELECT id || ' ' || score || ' ' || IFNULL(reason, 'NULL') || ' ' || voter FROM votes"),
+            std::vector<std::string>{*first + " -1 NULL local-user"});
+  EXPECT_EQ(vault.column("SELECT entity_type || ' ' || entity_id FROM operation_logs WHERE operation_type = "
+                         "'vote.create' ORDER BY rowid"),
+            std::vector<std::string>(2, "vote " + *first));
+  EXPECT_EQ(log_payloads(vault, "vote.create"),
+            (std::vector<Json>{
+                Json({{"idea_id", idea.str()}, {"perspective_id", perspective}, {"reason", "strong"}, {"score", 2}}),
+                Json({{"idea_id", idea.str()}, {"perspective_id", perspective}, {"reason", nullptr}, {"score", -1}})}));
+
+  // Another voter gets a vote of its own.
+  app.actor_id = "someone";
+  auto other = cast_vote(app, idea, perspective, 1, std::nullopt);
+  ASSERT_TRUE(other.ok()) << other.error().text();
+  EXPECT_NE(*other, *first);
+  EXPECT_EQ(vault.column("SELECT voter FROM votes WHERE id = '" + *other + "'"), std::vector<std::string>{"someone"});
+}
+
+TEST(Votes, CastsNeedAnIdeaAndAnActivePerspective) {
+  TestVault vault;
+  auto& app = vault.app();
+  IdeaId idea{insert_idea_row(vault)};
+  IdeaId trashed{insert_idea_row(vault, std::nullopt, /*trashed=*/true)};
+  std::string perspective = first_builtin(vault);
+  ASSERT_TRUE(deactivate_perspective(app, perspective).ok());
+  auto active = create_perspective(app, "Cost", std::nullopt, 1.0);
+  ASSERT_TRUE(active.ok()) << active.error().text();
+
+  auto inactive = cast_vote(app, idea, perspective, 1, std::nullopt);
+  ASSERT_FALSE(inactive.ok());
+  expect_plain(inactive.error(), "perspective not found or inactive: " + perspective);
+  auto unknown = cast_vote(app, idea, "persp_nope", 1, std::nullopt);
+  ASSERT_FALSE(unknown.ok());
+  expect_plain(unknown.error(), "perspective not found or inactive: persp_nope");
+  auto no_idea = cast_vote(app, IdeaId{"idea_nope"}, "persp_nope", 1, std::nullopt);
+  ASSERT_FALSE(no_idea.ok());
+  testing::expect_core_error(no_idea.error(), CoreError::Kind::NotFound, "idea", "idea_nope");
+  EXPECT_EQ(vault.count("SELECT COUNT(*) FROM votes"), 0);
+  EXPECT_EQ(vault.count("SELECT COUNT(*) FROM operation_logs WHERE entity_type = 'vote'"), 0);
+
+  auto on_trashed = cast_vote(app, trashed, *active, -2, "in the trash");
+  ASSERT_TRUE(on_trashed.ok()) << on_trashed.error().text();
+}
+
+TEST(Votes, DeactivationHidesThePerspectiveButKeepsItsVotes) {
+  TestVault vault;
+  auto& app = vault.app();
+  IdeaId idea{insert_idea_row(vault)};
+  auto created = create_perspective(app, "Fun", "how much fun", 2.5);
+  ASSERT_TRUE(created.ok()) << created.error().text();
+  ASSERT_TRUE(cast_vote(app, idea, *created, 1, "yes").ok());
+
+  ASSERT_TRUE(deactivate_perspective(app, *created).ok());
+  Status again = deactivate_perspective(app, *created);
+  ASSERT_FALSE(again.ok());
+  expect_plain(again.error(), "perspective not found or already inactive: " + *created);
+  Status unknown = deactivate_perspective(app, "persp_nope");
+  ASSERT_FALSE(unknown.ok());
+  expect_plain(unknown.error(), "perspective not found or already inactive: persp_nope");
+  EXPECT_EQ(vault.column("SELECT entity_id || ' ' || payload_json FROM operation_logs WHERE operation_type = "
+                         "'perspective.deactivate'"),
+            std::vector<std::string>{*created + " {}"});
+
+  auto active = list_perspectives(app, true);
+  ASSERT_TRUE(active.ok()) << active.error().text();
+  for (const auto& p : *active) EXPECT_NE(p.id, *created);
+  auto all = list_perspectives(app, false);
+  ASSERT_TRUE(all.ok()) << all.error().text();
+  EXPECT_EQ(all->size(), active->size() + 1);
+  auto found = std::find_if(all->begin(), all->end(), [&](const Perspective& p) { return p.id == *created; });
+  ASSERT_NE(found, all->end());
+  EXPECT_FALSE(found->is_active);
+  EXPECT_EQ(found->weight, 2.5);
+  EXPECT_EQ(found->description, std::optional<std::string>("how much fun"));
+
+  auto votes = list_votes(app, idea);
+  ASSERT_TRUE(votes.ok()) << votes.error().text();
+  ASSERT_EQ(votes->size(), 1u);
+  EXPECT_EQ((*votes)[0].perspective_name, "Fun");
+  EXPECT_EQ((*votes)[0].reason, std::optional<std::string>("yes"));
+  EXPECT_EQ((*votes)[0].voter, "local-user");
+}
+
+TEST(Votes, PerspectiveNamesAreCheckedAndStoredAsPassed) {
+  TestVault vault;
+  auto& app = vault.app();
+  for (const std::string& name : {std::string(), std::string("  \t ")}) {
+    auto refused = create_perspective(app, name, std::nullopt, 1.0);
+    ASSERT_FALSE(refused.ok());
+    expect_validation(refused.error(), "title", "title cannot be empty");
+  }
+  auto too_long = create_perspective(app, std::string(201, 'n'), std::nullopt, 1.0);
+  ASSERT_FALSE(too_long.ok());
+  expect_validation(too_long.error(), "title", "title exceeds 200 characters");
+
+  auto created = create_perspective(app, "  Risk", std::nullopt, -5);
+  ASSERT_TRUE(created.ok()) << created.error().text();
+  EXPECT_TRUE(created->starts_with("persp_"));
+  EXPECT_EQ(created->size(), 38u);
+  EXPECT_EQ(vault.column("SELECT name || '|' || weight || '|' || quote(description) || '|' || is_active FROM "
+                         "perspectives WHERE id = '" + *created + "'"),
+            std::vector<std::string>{"  Risk|-5.0|NULL|1"});
+  EXPECT_EQ(log_payloads(vault, "perspective.create"),
+            std::vector<Json>{Json({{"description", nullptr}, {"name", "  Risk"}, {"weight", -5.0}})});
+}
+
+TEST(Votes, ListingAndDeletingVotes) {
+  TestVault vault;
+  auto& app = vault.app();
+  IdeaId idea{insert_idea_row(vault)};
+  auto empty = list_votes(app, idea);
+  ASSERT_TRUE(empty.ok()) << empty.error().text();
+  EXPECT_TRUE(empty->empty());
+  auto unknown = list_votes(app, IdeaId{"idea_nope"});
+  ASSERT_FALSE(unknown.ok());
+  testing::expect_core_error(unknown.error(), CoreError::Kind::NotFound, "idea", "idea_nope");
+
+  auto vote = cast_vote(app, idea, first_builtin(vault), 0, std::nullopt);
+  ASSERT_TRUE(vote.ok()) << vote.error().text();
+  Status missing = delete_vote(app, "vote_nope");
+  ASSERT_FALSE(missing.ok());
+  expect_plain(missing.error(), "vote not found: vote_nope");
+  EXPECT_EQ(vault.count("SELECT COUNT(*) FROM operation_logs WHERE operation_type = 'vote.delete'"), 0);
+
+  ASSERT_TRUE(delete_vote(app, *vote).ok());
+  EXPECT_EQ(vault.count("SELECT COUNT(*) FROM votes"), 0);
+  EXPECT_EQ(vault.column("SELECT entity_id || ' ' || payload_json FROM operation_logs WHERE operation_type = "
+                         "'vote.delete'"),
+            std::vector<std::string>{*vote + " {}"});
+}
+
+}  // namespace
+}  // namespace lumeno::core

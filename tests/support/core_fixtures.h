@@ -1,0 +1,66 @@
+// Small helpers for tests of core operations: idea rows written straight into a TestVault
+// (for operations that only need an idea to exist), checks of a failure's exact kind and
+// texts, and the payloads of the operation-log rows of one type.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ids.h"
+#include "core/json_text.h"
+#include "core/result.h"
+#include "core/statement.h"
+#include "support/test_vault.h"
+
+namespace lumeno::testing {
+
+// An idea in the inbox, optionally filed and optionally in the trash; returns its id.
+inline std::string insert_idea_row(TestVault& vault, const std::optional<std::string>& folder_id = std::nullopt,
+                                   bool trashed = false) {
+  std::string id = core::new_prefixed_id("idea");
+  auto insert = core::Statement::prepare(
+      vault.db().conn(),
+      "INSERT INTO ideas(id, title, body, workflow_state_id, sort_order, folder_id, created_at, updated_at, "
+      "deleted_at) VALUES(?1, 'an idea', '', ?2, 0, ?3, 1, 1, ?4)");
+  EXPECT_TRUE(insert.ok());
+  insert->bind(1, id)
+      .bind(2, trashed ? "wfstate_deleted" : "wfstate_inbox")
+      .bind(3, folder_id)
+      .bind(4, trashed ? std::optional<int64_t>(5) : std::nullopt);
+  auto ran = insert->run();
+  EXPECT_TRUE(ran.ok()) << ran.error().text();
+  return id;
+}
+
+inline void expect_core_error(const core::Error& error, core::CoreError::Kind kind, const std::string& first,
+                              const std::string& second) {
+  ASSERT_TRUE(error.is_core()) << "plain error: " << error.text();
+  EXPECT_EQ(error.core()->kind(), kind) << error.text();
+  EXPECT_EQ(error.core()->first(), first);
+  EXPECT_EQ(error.core()->second(), second);
+}
+
+inline void expect_validation(const core::Error& error, const std::string& field, const std::string& message) {
+  expect_core_error(error, core::CoreError::Kind::Validation, field, message);
+}
+
+inline void expect_plain(const core::Error& error, const std::string& text) {
+  EXPECT_FALSE(error.is_core()) << error.text();
+  EXPECT_EQ(error.text(), text);
+}
+
+// The payloads of the log rows of one operation type, oldest first.
+inline std::vector<core::Json> log_payloads(TestVault& vault, const std::string& operation_type) {
+  std::vector<core::Json> payloads;
+  for (const std::string& text :
+       vault.column("SELECT payload_json FROM operation_logs WHERE operation_type = '" + operation_type +
+                    "' ORDER BY rowid")) {
+    payloads.push_back(core::Json::parse(text));
+  }
+  return payloads;
+}
+
+}  // namespace lumeno::testing
