@@ -16,14 +16,16 @@ using core::Json;
 // A parent given as text must be a folder id; only its absence means the top level.
 core::Result<std::optional<core::IdeaFolderId>> parse_parent(const std::optional<std::string>& text) {
   if (!text) return std::optional<core::IdeaFolderId>();
-  return std::optional<core::IdeaFolderId>(TRY(core::parse_idea_folder_id(*text)));
+  auto parent = TRY(core::parse_idea_folder_id(*text));
+  return std::optional<core::IdeaFolderId>(parent);
 }
 
 }  // namespace
 
 core::Result<CommandPlan> idea_folder_list(const CommandArgs&) {
   return CommandPlan(UsesApp{[](core::App& app) -> core::Result<Json> {
-    return json_array(TRY(core::read_folders(app)), core::idea_folder_to_json);
+    auto folders = TRY(core::read_folders(app));
+    return json_array(folders, core::idea_folder_to_json);
   }});
 }
 
@@ -41,7 +43,8 @@ core::Result<CommandPlan> idea_folder_create(const CommandArgs& args) {
   auto parent_text = TRY(args.optional_text("parentId"));
   return CommandPlan(UsesApp{[name, parent_text](core::App& app) -> core::Result<Json> {
     auto parent = TRY(parse_parent(parent_text));
-    return Json{{"id", TRY(core::create_folder(app, name, parent))}};
+    auto id = TRY(core::create_folder(app, name, parent));
+    return Json{{"id", id}};
   }});
 }
 
@@ -50,7 +53,8 @@ core::Result<CommandPlan> idea_folder_rename(const CommandArgs& args) {
   auto name = TRY(args.text("name"));
   return CommandPlan(UsesApp{[text, name](core::App& app) -> core::Result<Json> {
     auto id = TRY(core::parse_idea_folder_id(text));
-    return core::idea_folder_to_json(TRY(core::rename_folder(app, id, name)));
+    auto folder = TRY(core::rename_folder(app, id, name));
+    return core::idea_folder_to_json(folder);
   }});
 }
 
@@ -60,7 +64,8 @@ core::Result<CommandPlan> idea_folder_move(const CommandArgs& args) {
   return CommandPlan(UsesApp{[text, parent_text](core::App& app) -> core::Result<Json> {
     auto id = TRY(core::parse_idea_folder_id(text));
     auto parent = TRY(parse_parent(parent_text));
-    return core::idea_folder_to_json(TRY(core::move_folder(app, id, parent)));
+    auto folder = TRY(core::move_folder(app, id, parent));
+    return core::idea_folder_to_json(folder);
   }});
 }
 

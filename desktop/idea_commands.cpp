@@ -42,7 +42,8 @@ core::Result<CommandPlan> idea_list(const CommandArgs& args) {
     auto states = state_list(filter);
     auto folders = TRY(core::parse_folder_filter(folder));
     bool archive_order = sort.has_value() && *sort == kArchiveOrder;
-    return summaries_json(TRY(core::list_ideas(app, states, folders, archive_order)));
+    auto ideas = TRY(core::list_ideas(app, states, folders, archive_order));
+    return summaries_json(ideas);
   }});
 }
 
@@ -51,7 +52,8 @@ core::Result<CommandPlan> idea_search(const CommandArgs& args) {
   auto state = TRY(args.optional_text("workflowStateId"));
   auto limit = TRY(args.unsigned32("limit"));
   return CommandPlan(UsesApp{[query, state, limit](core::App& app) -> core::Result<Json> {
-    return summaries_json(TRY(core::search_ideas(app, query, state, limit)));
+    auto ideas = TRY(core::search_ideas(app, query, state, limit));
+    return summaries_json(ideas);
   }});
 }
 
@@ -93,7 +95,8 @@ core::Result<CommandPlan> idea_edit(const CommandArgs& args) {
   auto body = TRY(args.text("body"));
   return CommandPlan(UsesApp{[text, title, body](core::App& app) -> core::Result<Json> {
     auto id = TRY(core::parse_idea_id(text));
-    return core::idea_to_json(TRY(core::update_idea(app, id, title, body, std::nullopt, std::nullopt)));
+    auto idea = TRY(core::update_idea(app, id, title, body, std::nullopt, std::nullopt));
+    return core::idea_to_json(idea);
   }});
 }
 

@@ -18,7 +18,8 @@ constexpr double kDefaultPerspectiveWeight = 1.0;
 
 core::Result<CommandPlan> perspective_list(const CommandArgs&) {
   return CommandPlan(UsesApp{[](core::App& app) -> core::Result<Json> {
-    return json_array(TRY(core::list_perspectives(app, /*active_only=*/true)), core::perspective_to_json);
+    auto perspectives = TRY(core::list_perspectives(app, /*active_only=*/true));
+    return json_array(perspectives, core::perspective_to_json);
   }});
 }
 
@@ -27,7 +28,8 @@ core::Result<CommandPlan> perspective_add(const CommandArgs& args) {
   auto description = TRY(args.optional_text("description"));
   auto weight = TRY(args.optional_number("weight"));
   return CommandPlan(UsesApp{[name, description, weight](core::App& app) -> core::Result<Json> {
-    return Json(TRY(core::create_perspective(app, name, description, weight.value_or(kDefaultPerspectiveWeight))));
+    auto id = TRY(core::create_perspective(app, name, description, weight.value_or(kDefaultPerspectiveWeight)));
+    return Json(id);
   }});
 }
 
@@ -43,7 +45,8 @@ core::Result<CommandPlan> vote_list(const CommandArgs& args) {
   auto idea_text = TRY(args.text("idea"));
   return CommandPlan(UsesApp{[idea_text](core::App& app) -> core::Result<Json> {
     auto idea = TRY(core::parse_idea_id(idea_text));
-    return json_array(TRY(core::list_votes(app, idea)), core::vote_to_json);
+    auto votes = TRY(core::list_votes(app, idea));
+    return json_array(votes, core::vote_to_json);
   }});
 }
 
@@ -54,7 +57,8 @@ core::Result<CommandPlan> vote_add(const CommandArgs& args) {
   auto reason = TRY(args.optional_text("reason"));
   return CommandPlan(UsesApp{[idea_text, perspective, score, reason](core::App& app) -> core::Result<Json> {
     auto idea = TRY(core::parse_idea_id(idea_text));
-    return Json(TRY(core::cast_vote(app, idea, perspective, score, reason)));
+    auto vote_id = TRY(core::cast_vote(app, idea, perspective, score, reason));
+    return Json(vote_id);
   }});
 }
 
@@ -74,7 +78,8 @@ core::Result<CommandPlan> decision_add(const CommandArgs& args) {
   auto summary = TRY(args.text("summary"));
   auto rationale = TRY(args.text("rationale"));
   return CommandPlan(UsesApp{[entity_type, entity_id, kind, summary, rationale](core::App& app) -> core::Result<Json> {
-    return Json(TRY(core::create_decision_record(app, entity_type, entity_id, kind, summary, rationale)));
+    auto id = TRY(core::create_decision_record(app, entity_type, entity_id, kind, summary, rationale));
+    return Json(id);
   }});
 }
 
@@ -82,7 +87,8 @@ core::Result<CommandPlan> decision_list(const CommandArgs& args) {
   auto entity_type = TRY(args.text("entityType"));
   auto entity_id = TRY(args.text("entityId"));
   return CommandPlan(UsesApp{[entity_type, entity_id](core::App& app) -> core::Result<Json> {
-    return json_array(TRY(core::list_decision_records(app, entity_type, entity_id)), core::decision_record_to_json);
+    auto records = TRY(core::list_decision_records(app, entity_type, entity_id));
+    return json_array(records, core::decision_record_to_json);
   }});
 }
 

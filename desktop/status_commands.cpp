@@ -33,7 +33,8 @@ core::Result<CommandPlan> idea_bulk_status(const CommandArgs& args) {
   auto reason = TRY(args.text("reason"));
   return CommandPlan(UsesApp{[texts, state, reason](core::App& app) -> core::Result<Json> {
     auto ids = TRY(parse_idea_ids(texts));
-    return Json(TRY(core::bulk_set_idea_status(app, ids, state, reason)));
+    auto moved = TRY(core::bulk_set_idea_status(app, ids, state, reason));
+    return Json(moved);
   }});
 }
 
@@ -58,7 +59,8 @@ core::Result<CommandPlan> idea_hard_delete(const CommandArgs& args) {
 
 core::Result<CommandPlan> idea_empty_trash(const CommandArgs&) {
   return CommandPlan(UsesApp{[](core::App& app) -> core::Result<Json> {
-    return Json(TRY(core::empty_trash(app)));
+    auto removed = TRY(core::empty_trash(app));
+    return Json(removed);
   }});
 }
 
@@ -68,13 +70,15 @@ core::Result<CommandPlan> idea_restore(const CommandArgs& args) {
   auto target = TRY(args.optional_text("workflowStateId"));
   return CommandPlan(UsesApp{[text, target](core::App& app) -> core::Result<Json> {
     auto id = TRY(core::parse_idea_id(text));
-    return Json(TRY(core::restore_idea(app, id, target)));
+    auto state_id = TRY(core::restore_idea(app, id, target));
+    return Json(state_id);
   }});
 }
 
 core::Result<CommandPlan> trash_list(const CommandArgs&) {
   return CommandPlan(UsesApp{[](core::App& app) -> core::Result<Json> {
-    return json_array(TRY(core::list_trash(app)), core::trash_entry_to_json);
+    auto entries = TRY(core::list_trash(app));
+    return json_array(entries, core::trash_entry_to_json);
   }});
 }
 

@@ -15,14 +15,16 @@ using core::Json;
 
 core::Result<CommandPlan> workflow_get(const CommandArgs&) {
   return CommandPlan(UsesApp{[](core::App& app) -> core::Result<Json> {
-    return core::serialize_workflow_definition(TRY(core::get_workflow(app)));
+    auto definition = TRY(core::get_workflow(app));
+    return core::serialize_workflow_definition(definition);
   }});
 }
 
 core::Result<CommandPlan> workflow_state_save(const CommandArgs& args) {
   auto state = TRY(args.record("workflowState", core::deserialize_workflow_state_arg));
   return CommandPlan(UsesApp{[state](core::App& app) -> core::Result<Json> {
-    return core::serialize_workflow_state(TRY(core::save_workflow_state(app, state)));
+    auto stored = TRY(core::save_workflow_state(app, state));
+    return core::serialize_workflow_state(stored);
   }});
 }
 
@@ -37,7 +39,8 @@ core::Result<CommandPlan> workflow_state_delete(const CommandArgs& args) {
 core::Result<CommandPlan> workflow_transition_save(const CommandArgs& args) {
   auto transition = TRY(args.record("transition", core::deserialize_workflow_transition_arg));
   return CommandPlan(UsesApp{[transition](core::App& app) -> core::Result<Json> {
-    return core::serialize_workflow_transition(TRY(core::save_workflow_transition(app, transition)));
+    auto stored = TRY(core::save_workflow_transition(app, transition));
+    return core::serialize_workflow_transition(stored);
   }});
 }
 
