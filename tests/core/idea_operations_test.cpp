@@ -10,6 +10,7 @@
 #include "core/decision.h"
 #include "core/idea_queries.h"
 #include "core/text.h"
+#include "support/core_fixtures.h"
 #include "support/test_vault.h"
 
 namespace lumeno::core {
@@ -33,17 +34,6 @@ std::string repeat(std::string_view unit, size_t times) {
   std::string out;
   for (size_t i = 0; i < times; ++i) out += unit;
   return out;
-}
-
-size_t backups_taken(const TestVault& vault) {
-  auto folder = vault.root() / "backups" / "before_delete";
-  if (!std::filesystem::exists(folder)) return 0;
-  size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::string name = entry.path().filename().string();
-    if (name.starts_with("lumeno_") && name.ends_with(".sqlite")) ++count;
-  }
-  return count;
 }
 
 void expect_validation(const Error& error, const std::string& field, const std::string& message) {

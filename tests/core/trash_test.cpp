@@ -12,6 +12,7 @@
 #include "core/idea_operations.h"
 #include "core/idea_queries.h"
 #include "core/workflow.h"
+#include "support/core_fixtures.h"
 #include "support/test_vault.h"
 
 namespace lumeno::core {
@@ -29,17 +30,6 @@ Idea fetch(App& app, const IdeaId& id) {
   auto idea = get_idea(app, id);
   EXPECT_TRUE(idea.ok()) << idea.error().text();
   return idea.ok() ? *idea : Idea{};
-}
-
-size_t backups_taken(const TestVault& vault) {
-  auto folder = vault.root() / "backups" / "before_delete";
-  if (!std::filesystem::exists(folder)) return 0;
-  size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::string name = entry.path().filename().string();
-    if (name.starts_with("lumeno_") && name.ends_with(".sqlite")) ++count;
-  }
-  return count;
 }
 
 void block_backups(const TestVault& vault) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,18 @@
 #include "support/test_vault.h"
 
 namespace lumeno::testing {
+
+// How many before-delete backup sets the vault holds.
+inline size_t backups_taken(const TestVault& vault) {
+  auto folder = vault.root() / "backups" / "before_delete";
+  if (!std::filesystem::exists(folder)) return 0;
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with("lumeno_") && name.ends_with(".sqlite")) ++count;
+  }
+  return count;
+}
 
 // An idea in the inbox, optionally filed and optionally in the trash; returns its id.
 inline std::string insert_idea_row(TestVault& vault, const std::optional<std::string>& folder_id = std::nullopt,
