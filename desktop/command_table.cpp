@@ -3,6 +3,7 @@
 #include "desktop/error_payload.h"
 #include "desktop/folder_commands.h"
 #include "desktop/idea_commands.h"
+#include "desktop/network_commands.h"
 #include "desktop/review_commands.h"
 #include "desktop/status_commands.h"
 #include "desktop/workflow_commands.h"
@@ -85,9 +86,9 @@ const std::vector<CommandSpec>& command_table() {
       {"welcome_seeded_get", ungated, unlocked, not_built_yet},
       {"welcome_seeded_mark", ungated, unlocked, not_built_yet},
       // Update check, download hand-off and waitlist.
-      {"update_check", ungated, unlocked, not_built_yet},
-      {"update_open_download", ungated, unlocked, not_built_yet},
-      {"waitlist_record_interest", ungated, unlocked, not_built_yet},
+      {"update_check", ungated, unlocked, update_check_command},
+      {"update_open_download", ungated, unlocked, update_open_download_command},
+      {"waitlist_record_interest", ungated, unlocked, waitlist_record_interest_command},
   };
   return table;
 }

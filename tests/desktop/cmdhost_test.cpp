@@ -154,7 +154,9 @@ TEST(CommandHost, runs_many_requests_concurrently_and_answers_each_once) {
       continue;
     }
     EXPECT_EQ(answer["ok"], false);
-    EXPECT_EQ(answer["error"], i % 3 == 2 ? "Command no_such_command not found" : kInternal);
+    EXPECT_EQ(answer["error"], i % 3 == 2 ? "Command no_such_command not found"
+                                          : "invalid args `manifestUrl` for command `update_check`: command "
+                                            "update_check missing required key manifestUrl");
   }
 }
 
