@@ -56,8 +56,9 @@ std::string invalid_type_detail(const core::Json& value, std::string_view expect
   return "invalid type: " + describe(value) + ", expected " + std::string(expected);
 }
 
-CommandArgs::CommandArgs(std::string_view command, const core::Json& args)
-    : command_(command), args_(args.is_object() ? args : empty_object()) {}
+CommandArgs::CommandArgs(std::string_view command, const core::Json& args,
+                         std::optional<core::DuplicateJsonKey> duplicate)
+    : command_(command), args_(args.is_object() ? args : empty_object()), duplicate_(std::move(duplicate)) {}
 
 const core::Json* CommandArgs::find(std::string_view key) const {
   auto it = args_.find(key);
@@ -131,7 +132,9 @@ core::Result<uint32_t> CommandArgs::unsigned32(std::string_view key) const {
   const core::Json* value = find(key);
   if (value == nullptr) return missing(key);
   if (!value->is_number_integer()) return mismatch(key, invalid_type_detail(*value, "u32"));
-  if (!value->is_number_unsigned() || value->get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
+  // A value built in code holds a non-negative number as signed; parsed text holds it unsigned.
+  bool negative = !value->is_number_unsigned() && value->get<int64_t>() < 0;
+  if (negative || value->get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
     return mismatch(key, invalid_value_detail(*value, "u32"));
   }
   return static_cast<uint32_t>(value->get<uint64_t>());

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api_dto/json_arguments.h"
 #include "core/json_text.h"
 #include "core/result.h"
 
@@ -30,7 +31,9 @@ std::string invalid_type_detail(const core::Json& value, std::string_view expect
 
 class CommandArgs {
  public:
-  CommandArgs(std::string_view command, const core::Json& args);
+  // `duplicate` is the first key that the argument text repeated, when the caller read it.
+  CommandArgs(std::string_view command, const core::Json& args,
+              std::optional<core::DuplicateJsonKey> duplicate = std::nullopt);
 
   core::Result<std::string> text(std::string_view key) const;
   core::Result<std::optional<std::string>> optional_text(std::string_view key) const;
@@ -44,12 +47,13 @@ class CommandArgs {
   core::Result<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
 
   // A required argument with a reader of its own (the workflow records): the key must be
-  // present; the reader gets its value as sent, null included, and the text of its failure
-  // becomes the detail of the rejection.
+  // present and must not repeat a field; the reader gets its value as sent, null included, and
+  // the text of its failure becomes the detail of the rejection.
   template <class Reader>
   auto record(std::string_view key, Reader&& reader) const -> std::invoke_result_t<Reader, const core::Json&> {
     const core::Json* value = find(key);
     if (value == nullptr) return missing(key);
+    if (duplicate_ && duplicate_->argument == key) return mismatch(key, duplicate_->message());
     auto read = std::forward<Reader>(reader)(*value);
     if (!read.ok()) return mismatch(key, read.error().text());
     return read;
@@ -66,6 +70,7 @@ class CommandArgs {
 
   std::string command_;
   const core::Json& args_;
+  std::optional<core::DuplicateJsonKey> duplicate_;
 };
 
 }  // namespace lumeno::desktop

@@ -81,7 +81,7 @@ void CommandRuntime::answer(CommandCall& call, CommandResult result) {
 void CommandRuntime::run(const CommandSpec& spec, CommandCall call) {
   CommandPlan plan;
   try {
-    CommandArgs args(spec.name, call.args);
+    CommandArgs args(spec.name, call.args, call.duplicate);
     core::Result<CommandPlan> decoded = spec.decode(args);
     if (!decoded.ok()) return answer(call, CommandResult::rejection(decoded.error().text()));
     plan = std::move(decoded).value();

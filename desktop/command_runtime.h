@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "api_dto/json_arguments.h"
 #include "core/json_text.h"
 #include "desktop/app_state.h"
 #include "desktop/command_result.h"
@@ -21,11 +23,14 @@
 namespace lumeno::desktop {
 
 // One invocation from the page: the name, the argument object and the one-shot responder
-// through which the answer goes back (on a worker thread).
+// through which the answer goes back (on a worker thread). The argument object keeps one value
+// per key, so whoever reads the argument text notes a key given twice in `duplicate`; the
+// arguments read as records refuse it.
 struct CommandCall {
   std::string name;
   core::Json args;
   std::move_only_function<void(CommandResult)> respond;
+  std::optional<core::DuplicateJsonKey> duplicate = std::nullopt;
 };
 
 class CommandRuntime {

@@ -2,8 +2,14 @@
 
 #include "desktop/calendar_commands.h"
 #include "desktop/error_payload.h"
+#include "desktop/folder_commands.h"
+#include "desktop/idea_commands.h"
+#include "desktop/network_commands.h"
+#include "desktop/review_commands.h"
+#include "desktop/status_commands.h"
 #include "desktop/system_commands.h"
 #include "desktop/todo_commands.h"
+#include "desktop/workflow_commands.h"
 
 namespace lumeno::desktop {
 
@@ -20,44 +26,44 @@ const std::vector<CommandSpec>& command_table() {
   constexpr LockUse writer = LockUse::Write;
   static const std::vector<CommandSpec> table = {
       // Ideas.
-      {"idea_list", ungated, reader, not_built_yet},
-      {"idea_search", ungated, reader, not_built_yet},
-      {"idea_get", ungated, reader, not_built_yet},
-      {"idea_add", safe, writer, not_built_yet},
-      {"idea_edit", safe, writer, not_built_yet},
-      {"idea_reorder", safe, writer, not_built_yet},
+      {"idea_list", ungated, reader, idea_list},
+      {"idea_search", ungated, reader, idea_search},
+      {"idea_get", ungated, reader, idea_get},
+      {"idea_add", safe, writer, idea_add},
+      {"idea_edit", safe, writer, idea_edit},
+      {"idea_reorder", safe, writer, idea_reorder},
       // Folders.
-      {"idea_folder_list", ungated, reader, not_built_yet},
-      {"idea_folder_idea_counts", ungated, reader, not_built_yet},
-      {"idea_folder_create", safe, writer, not_built_yet},
-      {"idea_folder_rename", safe, writer, not_built_yet},
-      {"idea_folder_move", safe, writer, not_built_yet},
-      {"idea_folder_reorder", safe, writer, not_built_yet},
-      {"idea_folder_delete", safe, writer, not_built_yet},
-      {"idea_set_folder", safe, writer, not_built_yet},
+      {"idea_folder_list", ungated, reader, idea_folder_list},
+      {"idea_folder_idea_counts", ungated, reader, idea_folder_idea_counts},
+      {"idea_folder_create", safe, writer, idea_folder_create},
+      {"idea_folder_rename", safe, writer, idea_folder_rename},
+      {"idea_folder_move", safe, writer, idea_folder_move},
+      {"idea_folder_reorder", safe, writer, idea_folder_reorder},
+      {"idea_folder_delete", safe, writer, idea_folder_delete},
+      {"idea_set_folder", safe, writer, idea_set_folder},
       // The workflow.
-      {"workflow_get", ungated, reader, not_built_yet},
-      {"workflow_state_save", safe, writer, not_built_yet},
-      {"workflow_state_delete", safe, writer, not_built_yet},
-      {"workflow_transition_save", safe, writer, not_built_yet},
-      {"workflow_transition_delete", safe, writer, not_built_yet},
+      {"workflow_get", ungated, reader, workflow_get},
+      {"workflow_state_save", safe, writer, workflow_state_save},
+      {"workflow_state_delete", safe, writer, workflow_state_delete},
+      {"workflow_transition_save", safe, writer, workflow_transition_save},
+      {"workflow_transition_delete", safe, writer, workflow_transition_delete},
       // Perspectives, votes and decisions.
-      {"perspective_list", ungated, reader, not_built_yet},
-      {"perspective_add", safe, writer, not_built_yet},
-      {"perspective_remove", safe, writer, not_built_yet},
-      {"vote_list", ungated, reader, not_built_yet},
-      {"vote_add", safe, writer, not_built_yet},
-      {"vote_delete", safe, writer, not_built_yet},
-      {"decision_add", safe, writer, not_built_yet},
-      {"decision_list", ungated, reader, not_built_yet},
+      {"perspective_list", ungated, reader, perspective_list},
+      {"perspective_add", safe, writer, perspective_add},
+      {"perspective_remove", safe, writer, perspective_remove},
+      {"vote_list", ungated, reader, vote_list},
+      {"vote_add", safe, writer, vote_add},
+      {"vote_delete", safe, writer, vote_delete},
+      {"decision_add", safe, writer, decision_add},
+      {"decision_list", ungated, reader, decision_list},
       // Status changes and the trash.
-      {"idea_status", safe, writer, not_built_yet},
-      {"idea_bulk_status", safe, writer, not_built_yet},
-      {"idea_delete", full, writer, not_built_yet},
-      {"idea_hard_delete", full, writer, not_built_yet},
-      {"idea_empty_trash", full, writer, not_built_yet},
-      {"idea_restore", full, writer, not_built_yet},
-      {"trash_list", ungated, reader, not_built_yet},
+      {"idea_status", safe, writer, idea_status},
+      {"idea_bulk_status", safe, writer, idea_bulk_status},
+      {"idea_delete", full, writer, idea_delete},
+      {"idea_hard_delete", full, writer, idea_hard_delete},
+      {"idea_empty_trash", full, writer, idea_empty_trash},
+      {"idea_restore", full, writer, idea_restore},
+      {"trash_list", ungated, reader, trash_list},
       // Todos.
       {"todo_list", ungated, reader, todo_list},
       {"todo_get", ungated, reader, todo_get},
@@ -83,9 +89,9 @@ const std::vector<CommandSpec>& command_table() {
       {"welcome_seeded_get", ungated, unlocked, welcome_seeded_get},
       {"welcome_seeded_mark", ungated, unlocked, welcome_seeded_mark},
       // Update check, download hand-off and waitlist.
-      {"update_check", ungated, unlocked, not_built_yet},
-      {"update_open_download", ungated, unlocked, not_built_yet},
-      {"waitlist_record_interest", ungated, unlocked, not_built_yet},
+      {"update_check", ungated, unlocked, update_check_command},
+      {"update_open_download", ungated, unlocked, update_open_download_command},
+      {"waitlist_record_interest", ungated, unlocked, waitlist_record_interest_command},
   };
   return table;
 }

@@ -1,5 +1,7 @@
 #include "desktop/host_requests.h"
 
+#include "api_dto/json_arguments.h"
+
 namespace lumeno::desktop {
 
 std::string answer_line(const core::Json& id, const CommandResult& result) {
@@ -20,13 +22,13 @@ void AnswerWriter::write(const core::Json& id, const CommandResult& result) {
 }
 
 void handle_request_line(CommandRuntime& runtime, std::string_view line, AnswerWriter& writer) {
-  core::Json request;
-  try {
-    request = core::Json::parse(line);
-  } catch (const core::Json::exception& e) {
-    writer.write(nullptr, CommandResult::rejection(std::string("request is not valid JSON: ") + e.what()));
+  // Read from the text, so that a field repeated inside "args" is still seen.
+  auto parsed = core::parse_member_arguments_json(line, "args");
+  if (!parsed.ok()) {
+    writer.write(nullptr, CommandResult::rejection("request is not valid JSON: " + parsed.error().text()));
     return;
   }
+  core::Json request = std::move(parsed->value);
   if (!request.is_object()) {
     writer.write(nullptr, CommandResult::rejection("request is not a JSON object"));
     return;
@@ -39,7 +41,7 @@ void handle_request_line(CommandRuntime& runtime, std::string_view line, AnswerW
   }
   core::Json args = request.value("args", core::Json());
   runtime.invoke({cmd->get<std::string>(), std::move(args),
-                  [&writer, id](CommandResult result) { writer.write(id, result); }});
+                  [&writer, id](CommandResult result) { writer.write(id, result); }, std::move(parsed->duplicate)});
 }
 
 }  // namespace lumeno::desktop

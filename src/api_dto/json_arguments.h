@@ -30,4 +30,9 @@ struct ParsedArguments {
 // Malformed text is a plain error carrying the JSON reader's message.
 Result<ParsedArguments> parse_arguments_json(std::string_view text);
 
+// The same for arguments that arrive inside a larger object, under its top-level member
+// `member` (a request line {"cmd": ..., "args": {...}}): value is the whole object, and only a
+// key repeated within that member is reported, named as parse_arguments_json would name it.
+Result<ParsedArguments> parse_member_arguments_json(std::string_view text, std::string_view member);
+
 }  // namespace lumeno::core

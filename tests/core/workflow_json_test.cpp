@@ -305,5 +305,39 @@ TEST(WorkflowJson, ArgumentTextNotesTheFirstKeyGivenTwice) {
   EXPECT_NE(broken.error().text().find("parse error"), std::string::npos) << broken.error().text();
 }
 
+TEST(WorkflowJson, ArgumentsInsideARequestNoteOnlyKeysGivenTwiceWithinThem) {
+  struct Case {
+    std::string label;
+    std::string text;
+    std::optional<std::string> argument;  // none: no duplicate
+    std::string key;
+  };
+  const Case cases[] = {
+      {"inside a record", R"({"id":1,"cmd":"c","args":{"workflowState":{"id":"a","id":"b"}}})", "workflowState", "id"},
+      {"after a repeated key of the request", R"({"id":1,"id":2,"args":{"transition":{"k":1,"k":2}}})", "transition",
+       "k"},
+      {"at the top of the arguments", R"({"args":{"stateId":"a","stateId":"b"},"cmd":"c"})", "", "stateId"},
+      {"only in the request", R"({"cmd":"a","cmd":"b","args":{"x":1}})", std::nullopt, ""},
+      {"in another member", R"({"other":{"k":1,"k":2},"args":{}})", std::nullopt, ""},
+      {"under a nested args", R"({"meta":{"args":{"x":{"k":1,"k":2}}}})", std::nullopt, ""},
+      {"arguments not an object", R"({"args":[{"k":1,"k":2}]})", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto parsed = parse_member_arguments_json(c.text, "args");
+    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+    if (!c.argument) {
+      EXPECT_EQ(parsed->duplicate.has_value(), false);
+      continue;
+    }
+    ASSERT_TRUE(parsed->duplicate.has_value());
+    EXPECT_EQ(parsed->duplicate->argument, *c.argument);
+    EXPECT_EQ(parsed->duplicate->key, c.key);
+  }
+  auto parsed = parse_member_arguments_json(R"({"id":7,"args":{"transitionId":"wftrans_1"}})", "args");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed->value, Json({{"id", 7}, {"args", {{"transitionId", "wftrans_1"}}}}));
+}
+
 }  // namespace
 }  // namespace lumeno::core

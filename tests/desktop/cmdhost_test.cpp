@@ -115,7 +115,7 @@ TEST(CommandHost, answers_every_request_line_and_takes_the_start_and_exit_backup
   ASSERT_EQ(run.lines.size(), 7u);
 
   auto answers = answers_by_id(run);
-  EXPECT_EQ(answers["1"], (Json{{"id", 1}, {"ok", false}, {"error", kInternal}}));
+  EXPECT_EQ(answers["1"], (Json{{"id", 1}, {"ok", true}, {"value", Json::array()}}));
   EXPECT_EQ(answers["\"two\""], (Json{{"id", "two"}, {"ok", false}, {"error", "Command Idea_list not found"}}));
   EXPECT_EQ(answers[R"({"n":3})"]["error"], "Command idea_list  not found");
   EXPECT_EQ(answers["6"]["ok"], false);
@@ -150,9 +150,58 @@ TEST(CommandHost, runs_many_requests_concurrently_and_answers_each_once) {
   for (int i = 0; i < 60; ++i) {
     SCOPED_TRACE(i);
     const Json& answer = answers[std::to_string(i)];
+    if (i % 3 == 0) {
+      EXPECT_EQ(answer["ok"], true);
+      EXPECT_EQ(answer["value"]["workflow_id"], "default");
+      continue;
+    }
     EXPECT_EQ(answer["ok"], false);
-    EXPECT_EQ(answer["error"], i % 3 == 2 ? "Command no_such_command not found" : kInternal);
+    EXPECT_EQ(answer["error"], i % 3 == 2 ? "Command no_such_command not found"
+                                          : "invalid args `manifestUrl` for command `update_check`: command "
+                                            "update_check missing required key manifestUrl");
   }
+}
+
+TEST(CommandHost, runs_the_commands_against_the_vault_it_opened) {
+  testing::TempDir dir;
+  fs::path vault = dir.path() / "v";
+  std::string state =
+      R"({"id":"wfstate_0123456789ab","name":"Parked","color":"#112233","x":10,"y":20,"width":220,"height":160,)"
+      R"("role_flags":["map_visible"],"sort_order":7)";
+  std::string script =
+      R"({"id":1,"cmd":"idea_add","args":{"title":"from the host","body":"b","workflowStateId":"active"}})" "\n"
+      R"({"id":2,"cmd":"workflow_state_save","args":{"workflowState":)" + state + "}}}\n" +
+      R"({"id":3,"cmd":"workflow_state_save","args":{"workflowState":)" + state + R"(,"name":"Again"}}})" "\n"
+      R"({"id":4,"cmd":"idea_search","args":{"query":"host","limit":20.0}})" "\n"
+      R"({"id":5,"cmd":"idea_get","args":{"id":"idea_nope"}})" "\n"
+      R"({"id":6,"cmd":"vote_add","args":{"idea":"idea_nope","perspective":"persp_default_impact","score":3}})" "\n";
+  HostRun run = run_host({"--vault", vault.string()}, script, dir.path());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  auto answers = answers_by_id(run);
+  ASSERT_EQ(answers.size(), 6u);
+  EXPECT_EQ(answers["1"]["ok"], true);
+  EXPECT_TRUE(answers["1"]["value"].get<std::string>().starts_with("idea_"));
+  EXPECT_EQ(answers["2"]["ok"], true);
+  EXPECT_EQ(answers["2"]["value"]["workflow_id"], "default");
+  EXPECT_EQ(answers["3"],
+            (Json{{"id", 3},
+                  {"ok", false},
+                  {"error", "invalid args `workflowState` for command `workflow_state_save`: duplicate field `name`"}}));
+  EXPECT_EQ(answers["4"]["error"],
+            "invalid args `limit` for command `idea_search`: invalid type: floating point `20.0`, expected u32");
+  EXPECT_EQ(answers["5"]["error"], R"({"error":"idea not found: idea_nope","error_code":"not_found"})");
+  EXPECT_EQ(answers["6"]["error"], R"({"error":"vote score must be between -2 and 2","error_code":"validation_error"})");
+
+  // A second run on the same vault sees what the first one stored.
+  run = run_host({"--vault", vault.string(), "--role", "read_only"},
+                 R"({"id":"list","cmd":"idea_list","args":{"workflowStateId":"active"}})" "\n"
+                 R"({"id":"add","cmd":"idea_add","args":{"title":"refused","body":""}})" "\n",
+                 dir.path());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  answers = answers_by_id(run);
+  ASSERT_EQ(answers["\"list\""]["value"].size(), 1u);
+  EXPECT_EQ(answers["\"list\""]["value"][0]["title"], "from the host");
+  EXPECT_EQ(answers["\"add\""]["error"], kInternal);
 }
 
 TEST(CommandHost, a_failing_backup_is_reported_and_the_host_goes_on) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "api_dto/json_arguments.h"
+
 namespace lumeno::desktop {
 namespace {
 
@@ -164,6 +169,42 @@ TEST(CommandArgs, a_record_reader_gets_the_value_and_its_failure_becomes_the_det
   EXPECT_EQ(missing.error().text(),
             "invalid args `transition` for command `workflow_state_save`: command workflow_state_save missing "
             "required key transition");
+}
+
+TEST(CommandArgs, a_record_refuses_a_field_given_twice_within_it) {
+  auto parsed = core::parse_arguments_json(R"({"workflowState":{"id":"a","id":"b"},"transition":{"id":"c"}})");
+  ASSERT_TRUE(parsed.ok());
+  CommandArgs reader("workflow_state_save", parsed->value, parsed->duplicate);
+  int reads = 0;
+  auto count = [&reads](const Json&) -> core::Result<int> { return ++reads; };
+  auto read = reader.record("workflowState", count);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().text(),
+            "invalid args `workflowState` for command `workflow_state_save`: duplicate field `id`");
+  EXPECT_TRUE(reader.record("transition", count).ok()) << "the repeat belongs to another argument";
+  EXPECT_EQ(reads, 1);
+}
+
+// A caller in the same process builds its numbers in code, where a non-negative one is signed.
+TEST(CommandArgs, an_unsigned_argument_built_in_code_is_read_like_parsed_text) {
+  struct Case {
+    Json limit;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {Json(int64_t{20}), "20"},
+      {Json(int64_t{0}), "0"},
+      {Json(int64_t{4294967295}), "4294967295"},
+      {Json(int64_t{-1}), "invalid args `limit` for command `idea_search`: invalid value: integer `-1`, expected u32"},
+      {Json(int64_t{4294967296}),
+       "invalid args `limit` for command `idea_search`: invalid value: integer `4294967296`, expected u32"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(core::compact_json(c.limit));
+    Json args = {{"limit", c.limit}};
+    auto read = CommandArgs("idea_search", args).unsigned32("limit");
+    EXPECT_EQ(read.ok() ? std::to_string(*read) : read.error().text(), c.outcome);
+  }
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "api_dto/json_arguments.h"
 #include "core/statement.h"
 #include "core/vault_open.h"
 #include "desktop/command_runtime.h"
@@ -42,6 +44,20 @@ class CommandHarness {
     auto answer = std::make_shared<std::promise<desktop::CommandResult>>();
     auto future = answer->get_future();
     runtime_->invoke({name, std::move(args), [answer](desktop::CommandResult r) { answer->set_value(std::move(r)); }});
+    return future.get();
+  }
+
+  // Invokes the command with an argument text, read as the shell reads it: a key repeated in
+  // the text is noted beside the parsed object.
+  desktop::CommandResult call_text(const std::string& name, std::string_view args_text) {
+    auto parsed = core::parse_arguments_json(args_text);
+    EXPECT_TRUE(parsed.ok()) << parsed.error().text();
+    if (!parsed.ok()) return desktop::CommandResult::rejection("unreadable test arguments");
+    auto answer = std::make_shared<std::promise<desktop::CommandResult>>();
+    auto future = answer->get_future();
+    runtime_->invoke({name, std::move(parsed->value),
+                      [answer](desktop::CommandResult r) { answer->set_value(std::move(r)); },
+                      std::move(parsed->duplicate)});
     return future.get();
   }
 
