@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/idea_operations.h"
 #include "support/command_harness.h"
 
 namespace lumeno::desktop {
@@ -27,10 +26,8 @@ class CalendarCommandsTest : public ::testing::Test {
   }
 
   std::string add_idea() {
-    AppGuard guard = host_.hold();
-    auto id = core::create_idea(guard.app(), "linked", "", std::string("desktop"), std::nullopt, std::nullopt);
-    EXPECT_TRUE(id.ok()) << id.error().text();
-    return id.ok() ? *id : "";
+    Json id = host_.value("idea_add", {{"title", "linked"}, {"body", ""}});
+    return id.is_string() ? id.get<std::string>() : "";
   }
 
   testing::CommandHarness host_;

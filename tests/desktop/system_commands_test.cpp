@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/idea_operations.h"
 #include "core/idea_queries.h"
 #include "core/vault_open.h"
 #include "support/command_harness.h"
@@ -28,21 +27,14 @@ using testing::write_bytes;
 class SystemCommandsTest : public ::testing::Test {
  protected:
   std::string add_idea(const std::string& title) {
-    AppGuard guard = host_.hold();
-    auto id = core::create_idea(guard.app(), title, "", std::string("desktop"), std::nullopt, std::nullopt);
-    EXPECT_TRUE(id.ok()) << id.error().text();
-    return id.ok() ? *id : "";
+    Json id = host_.value("idea_add", {{"title", title}, {"body", ""}});
+    return id.is_string() ? id.get<std::string>() : "";
   }
 
-  // The titles of the live ideas as idea_list reads them through the App behind the lock.
+  // The titles that idea_list answers, sorted.
   std::vector<std::string> titles() {
-    AppGuard guard = host_.hold();
-    auto ideas = core::list_ideas(guard.app(), std::nullopt, core::FolderFilter::any(), false);
-    EXPECT_TRUE(ideas.ok()) << ideas.error().text();
     std::vector<std::string> out;
-    if (ideas.ok()) {
-      for (const auto& idea : *ideas) out.push_back(idea.title);
-    }
+    for (const Json& idea : host_.value("idea_list")) out.push_back(idea["title"]);
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -113,14 +105,9 @@ TEST_F(SystemCommandsTest, agent_proposals_listed_accepted_and_rejected) {
   Json accepted = host_.value("agent_proposal_accept", {{"file", "a.json"}});
   ASSERT_TRUE(accepted.is_object());
   ASSERT_EQ(accepted.size(), 1u);
-  std::string id = accepted["created_idea_id"];
-  {
-    AppGuard guard = host_.hold();
-    auto idea = core::find_idea(guard.app(), core::IdeaId{id});
-    ASSERT_TRUE(idea.ok()) << idea.error().text();
-    EXPECT_EQ(idea->title, "From an agent");
-    EXPECT_EQ(idea->source, std::optional<std::string>("agent-proposal"));
-  }
+  Json idea = host_.value("idea_get", {{"id", accepted["created_idea_id"]}});
+  EXPECT_EQ(idea["title"], "From an agent");
+  EXPECT_EQ(idea["source"], "agent-proposal");
   EXPECT_FALSE(fs::exists(proposals() / "a.json"));
 
   EXPECT_EQ(host_.value("agent_proposal_reject", {{"file", "b.json"}, {"reason", ""}}), nullptr);
@@ -258,7 +245,7 @@ TEST_F(SystemCommandsTest, a_vault_that_cannot_be_reopened_is_retried_by_the_nex
 
   EXPECT_EQ(host_.rejection("backup_restore", {{"path", bad.path().string()}}), kInternalError);
   EXPECT_EQ(host_.rejection("backup_auto"), kInternalError);
-  EXPECT_EQ(host_.rejection("agent_proposal_list"), kInternalError);
+  EXPECT_EQ(host_.rejection("idea_list"), kInternalError);
   EXPECT_EQ(host_.value("welcome_seeded_get"), false);  // needs no App
 
   // Put the state saved before the restore back; the next command opens the vault again.
