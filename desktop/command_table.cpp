@@ -1,7 +1,6 @@
 #include "desktop/command_table.h"
 
 #include "desktop/calendar_commands.h"
-#include "desktop/error_payload.h"
 #include "desktop/folder_commands.h"
 #include "desktop/idea_commands.h"
 #include "desktop/network_commands.h"
@@ -12,10 +11,6 @@
 #include "desktop/workflow_commands.h"
 
 namespace lumeno::desktop {
-
-core::Result<CommandPlan> not_built_yet(const CommandArgs&) {
-  return CommandPlan(CommandResult::rejection(error_payload("internal server error", "internal_error")));
-}
 
 const std::vector<CommandSpec>& command_table() {
   constexpr Gate ungated = Gate::None;

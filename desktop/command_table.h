@@ -70,7 +70,4 @@ const std::vector<CommandSpec>& command_table();
 // Exact, case-sensitive byte comparison of whole names.
 const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name);
 
-// The row of a command whose work is not there yet: it answers "internal server error".
-core::Result<CommandPlan> not_built_yet(const CommandArgs& args);
-
 }  // namespace lumeno::desktop
