@@ -18,6 +18,7 @@
 #include "core/vault_open.h"
 #include "desktop/command_runtime.h"
 #include "support/temp_dir.h"
+#include "support/test_vault.h"
 
 namespace lumeno::testing {
 
@@ -87,18 +88,7 @@ class CommandHarness {
   // The first column of every row of a query, as text ("NULL" for null).
   std::vector<std::string> column(const std::string& sql) {
     desktop::AppGuard guard = hold();
-    std::vector<std::string> out;
-    auto stmt = core::Statement::prepare(guard.app().db->conn(), sql);
-    EXPECT_TRUE(stmt.ok()) << sql << ": " << stmt.error().text();
-    if (!stmt.ok()) return out;
-    while (true) {
-      auto row = stmt->step();
-      EXPECT_TRUE(row.ok()) << row.error().text();
-      if (!row.ok() || !*row) break;
-      const unsigned char* text = sqlite3_column_text(stmt->raw(), 0);
-      out.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-    }
-    return out;
+    return query_column(guard.app().db->conn(), sql);
   }
   int64_t count(const std::string& sql) {
     auto rows = column(sql);

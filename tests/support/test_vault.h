@@ -31,6 +31,22 @@ inline sqlite3* open_connection(const std::filesystem::path& file) {
   return conn;
 }
 
+// Runs a query and returns the first column of every row as text ("NULL" for null).
+inline std::vector<std::string> query_column(sqlite3* conn, const std::string& sql) {
+  std::vector<std::string> out;
+  auto stmt = core::Statement::prepare(conn, sql);
+  EXPECT_TRUE(stmt.ok()) << sql << ": " << stmt.error().text();
+  if (!stmt.ok()) return out;
+  while (true) {
+    auto row = stmt->step();
+    EXPECT_TRUE(row.ok()) << row.error().text();
+    if (!row.ok() || !*row) break;
+    const unsigned char* text = sqlite3_column_text(stmt->raw(), 0);
+    out.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+  }
+  return out;
+}
+
 class TestVault {
  public:
   TestVault() {
@@ -50,20 +66,7 @@ class TestVault {
   const std::filesystem::path& root() const { return dir_.path(); }
 
   // Runs a query and returns the first column of every row as text ("NULL" for null).
-  std::vector<std::string> column(const std::string& sql) {
-    std::vector<std::string> out;
-    auto stmt = core::Statement::prepare(app_.db->conn(), sql);
-    EXPECT_TRUE(stmt.ok()) << sql << ": " << stmt.error().text();
-    if (!stmt.ok()) return out;
-    while (true) {
-      auto row = stmt->step();
-      EXPECT_TRUE(row.ok()) << row.error().text();
-      if (!row.ok() || !*row) break;
-      const unsigned char* text = sqlite3_column_text(stmt->raw(), 0);
-      out.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-    }
-    return out;
-  }
+  std::vector<std::string> column(const std::string& sql) { return query_column(app_.db->conn(), sql); }
 
   int64_t count(const std::string& sql) {
     auto rows = column(sql);
