@@ -226,7 +226,9 @@ Status write_config_text(const std::filesystem::path& root, std::string_view tex
   bool exists = ::stat(path.c_str(), &existing) == 0;
   if (exists && ::access(path.c_str(), W_OK) != 0) return failed(errno);
 
-  const std::filesystem::path temp = root / ("." + std::string(kConfigFileName) + "." + new_prefixed_id("tmp"));
+  std::string temp_name = ".";
+  temp_name.append(kConfigFileName).append(".").append(new_prefixed_id("tmp"));
+  const std::filesystem::path temp = root / temp_name;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return failed(errno);
   auto abandon = [&](int err) {

@@ -40,7 +40,8 @@ class Statement {
   Statement& bind(int index, std::nullopt_t) { return bind_null(index); }
   template <class T>
   Statement& bind(int index, const std::optional<T>& value) {
-    return value ? bind(index, *value) : bind_null(index);
+    if (!value.has_value()) return bind_null(index);
+    return bind(index, value.value());
   }
 
   // One step: true when a row is ready, false when the statement is done.

@@ -134,14 +134,12 @@ Status apply_todo_status(App& app, const TodoId& id, TodoStatus status, std::str
   }
 
   int64_t now = TRY(now_ms());
-  std::optional<int64_t> completed_at = stored.completed_at;
+  const bool reopened = stored.status == TodoStatus::Completed && status == TodoStatus::Open;
+  const std::optional<int64_t> completed_at = status == TodoStatus::Completed ? std::optional<int64_t>(now)
+                                              : reopened                      ? std::nullopt
+                                                                              : stored.completed_at;
   std::optional<int64_t> sort_order;
-  if (status == TodoStatus::Completed) {
-    completed_at = now;
-  } else if (stored.status == TodoStatus::Completed && status == TodoStatus::Open) {
-    completed_at = std::nullopt;
-    sort_order = TRY(next_open_todo_sort_order(app));
-  }
+  if (reopened) sort_order = TRY(next_open_todo_sort_order(app));
 
   if (sort_order) {
     auto update = TRY(app.db->prepare(kUpdateWithOrder));
