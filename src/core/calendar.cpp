@@ -291,7 +291,7 @@ Result<CalendarEvent> get_calendar_event(App& app, const EventId& id) { return f
 Result<std::vector<CalendarEventSummary>> list_calendar_events(App& app) {
   static constexpr std::string_view kList =
       "SELECT id, title, start_at, emoji, repeat_rule, updated_at FROM calendar_events "
-      "WHERE deleted_at IS NULL ORDER BY start_at ASC, updated_at DESC";
+      "WHERE deleted_at IS NULL ORDER BY start_at ASC, updated_at DESC, rowid ASC";
   auto list = TRY(app.db->prepare(kList));
   return read_summaries(list);
 }
@@ -299,7 +299,7 @@ Result<std::vector<CalendarEventSummary>> list_calendar_events(App& app) {
 Result<std::vector<CalendarEventSummary>> list_events_for_idea(App& app, const IdeaId& idea_id) {
   static constexpr std::string_view kList =
       "SELECT id, title, start_at, emoji, repeat_rule, updated_at FROM calendar_events "
-      "WHERE deleted_at IS NULL AND linked_idea_id = ?1 ORDER BY start_at ASC, updated_at DESC";
+      "WHERE deleted_at IS NULL AND linked_idea_id = ?1 ORDER BY start_at ASC, updated_at DESC, rowid ASC";
   auto list = TRY(app.db->prepare(kList));
   list.bind(1, idea_id.str());
   return read_summaries(list);

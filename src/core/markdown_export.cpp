@@ -97,7 +97,7 @@ Result<fs::path> settle_note_path(const fs::path& folder, const std::string& ste
 
 constexpr std::string_view kDecisionRowsSql =
     "SELECT decision_type, summary, COALESCE(rationale, '') AS rationale FROM decision_records "
-    "WHERE entity_type = 'idea' AND entity_id = ?1 ORDER BY created_at ASC";
+    "WHERE entity_type = 'idea' AND entity_id = ?1 ORDER BY created_at ASC, rowid ASC";
 
 Result<std::vector<ExportDecisionRow>> read_decision_rows(App& app, const IdeaId& id) {
   auto stmt = TRY(app.db->prepare(kDecisionRowsSql));

@@ -72,9 +72,10 @@ Result<std::string> upsert_vote_tx(App& app, const IdeaId& idea_id, std::string_
 Result<std::vector<Perspective>> list_perspectives(App& app, bool active_only) {
   static constexpr std::string_view kActive =
       "SELECT id, name, description, weight, is_active, created_at FROM perspectives WHERE is_active = 1 "
-      "ORDER BY created_at ASC";
+      "ORDER BY created_at ASC, rowid ASC";
   static constexpr std::string_view kAll =
-      "SELECT id, name, description, weight, is_active, created_at FROM perspectives ORDER BY created_at ASC";
+      "SELECT id, name, description, weight, is_active, created_at FROM perspectives "
+      "ORDER BY created_at ASC, rowid ASC";
   auto list = TRY(app.db->prepare(active_only ? kActive : kAll));
   std::vector<Perspective> perspectives;
   while (TRY(list.step())) perspectives.push_back(TRY(perspective_from_row(list)));
@@ -123,7 +124,7 @@ Result<std::string> cast_vote(App& app, const IdeaId& idea_id, std::string_view 
 Result<std::vector<Vote>> list_votes(App& app, const IdeaId& idea_id) {
   static constexpr std::string_view kList =
       "SELECT v.id, v.idea_id, v.perspective_id, p.name, v.score, v.reason, v.voter, v.created_at FROM votes v "
-      "JOIN perspectives p ON p.id = v.perspective_id WHERE v.idea_id = ?1 ORDER BY v.created_at ASC";
+      "JOIN perspectives p ON p.id = v.perspective_id WHERE v.idea_id = ?1 ORDER BY v.created_at ASC, v.rowid ASC";
   TRY(find_idea(app, idea_id));
   auto list = TRY(app.db->prepare(kList));
   list.bind(1, idea_id.str());

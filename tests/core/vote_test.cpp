@@ -202,3 +202,20 @@ TEST(Votes, ListingAndDeletingVotes) {
 
 }  // namespace
 }  // namespace lumeno::core
+
+namespace lumeno::core {
+namespace {
+
+// The built-ins are often written within one millisecond; they still list in the order written.
+TEST(Votes, PerspectivesWithOneTimeStampListInTheOrderWritten) {
+  testing::TestVault vault;
+  ASSERT_TRUE(vault.db().exec("UPDATE perspectives SET created_at = 5").ok());
+  auto listed = list_perspectives(vault.app(), false);
+  ASSERT_TRUE(listed.ok()) << listed.error().text();
+  std::vector<std::string> names;
+  for (const auto& p : *listed) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"价值", "成本", "风险", "可行性", "紧迫性"}));
+}
+
+}  // namespace
+}  // namespace lumeno::core
