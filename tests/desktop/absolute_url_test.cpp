@@ -1,4 +1,4 @@
-#include "desktop/absolute_url.h"
+#include "desktop/platform/absolute_url.h"
 
 #include <gtest/gtest.h>
 

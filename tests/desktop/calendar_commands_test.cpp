@@ -1,4 +1,4 @@
-#include "desktop/calendar_commands.h"
+#include "desktop/commands/calendar_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/command_args.h"
+#include "desktop/runtime/command_args.h"
 
 #include <gtest/gtest.h>
 

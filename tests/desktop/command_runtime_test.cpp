@@ -1,4 +1,4 @@
-#include "desktop/command_runtime.h"
+#include "desktop/runtime/command_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "desktop/error_payload.h"
-#include "desktop/id_lists.h"
+#include "desktop/runtime/error_payload.h"
+#include "desktop/runtime/id_lists.h"
 #include "support/command_harness.h"
 #include "support/temp_dir.h"
 

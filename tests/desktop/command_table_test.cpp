@@ -1,4 +1,4 @@
-#include "desktop/command_table.h"
+#include "desktop/commands/command_table.h"
 
 #include <gtest/gtest.h>
 

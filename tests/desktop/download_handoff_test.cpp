@@ -1,4 +1,4 @@
-#include "desktop/download_handoff.h"
+#include "desktop/commands/download_handoff.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "desktop/error_payload.h"
+#include "desktop/runtime/error_payload.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/id_lists.h"
+#include "desktop/runtime/id_lists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/system_commands.h"
+#include "desktop/commands/system_commands.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "desktop/todo_commands.h"
+#include "desktop/commands/todo_commands.h"
 
 #include <gtest/gtest.h>
 

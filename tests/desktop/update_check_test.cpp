@@ -1,4 +1,4 @@
-#include "desktop/update_check.h"
+#include "desktop/commands/update_check.h"
 
 #include <gtest/gtest.h>
 

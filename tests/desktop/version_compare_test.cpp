@@ -1,4 +1,4 @@
-#include "desktop/version_compare.h"
+#include "desktop/platform/version_compare.h"
 
 #include <gtest/gtest.h>
 

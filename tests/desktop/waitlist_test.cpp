@@ -1,4 +1,4 @@
-#include "desktop/waitlist.h"
+#include "desktop/commands/waitlist.h"
 
 #include <gtest/gtest.h>
 

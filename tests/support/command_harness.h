@@ -16,7 +16,7 @@
 #include "api_dto/json_arguments.h"
 #include "core/statement.h"
 #include "core/vault_open.h"
-#include "desktop/command_runtime.h"
+#include "desktop/runtime/command_runtime.h"
 #include "support/temp_dir.h"
 #include "support/test_vault.h"
 

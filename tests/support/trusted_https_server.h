@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "desktop/https_client.h"
+#include "desktop/platform/https_client.h"
 #include "support/local_http_server.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"

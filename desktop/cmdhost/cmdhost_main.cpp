@@ -1,0 +1,98 @@
+// lumeno-cmdhost: the command layer without the window. It starts the way the desktop set-up
+// does (opens the vault as the user, takes the start-up backup, registers the state with its
+// role), runs every request line of standard input as a command call, concurrently, writes
+// one answer line per request to standard output, and at the end of input waits for the
+// calls in flight and takes the exit backup through a second opening of the vault.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/backup.h"
+#include "core/vault_open.h"
+#include "desktop/runtime/app_state.h"
+#include "desktop/runtime/command_runtime.h"
+#include "desktop/cmdhost/host_requests.h"
+
+namespace {
+
+using lumeno::core::Role;
+
+constexpr std::string_view kUsage = "usage: lumeno-cmdhost --vault DIR [--role read_only|propose_only|write_safe|write_full]";
+
+std::optional<Role> parse_role(std::string_view text) {
+  for (Role role : {Role::ReadOnly, Role::ProposeOnly, Role::WriteSafe, Role::WriteFull}) {
+    if (lumeno::core::role_text(role) == text) return role;
+  }
+  return std::nullopt;
+}
+
+struct Options {
+  std::string vault;
+  Role role = Role::WriteFull;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  bool have_vault = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view flag = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    std::string_view value = argv[++i];
+    if (flag == "--vault" && !value.empty()) {
+      options.vault = std::string(value);
+      have_vault = true;
+    } else if (flag == "--role") {
+      auto role = parse_role(value);
+      if (!role) return std::nullopt;
+      options.role = *role;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!have_vault) return std::nullopt;
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace lumeno;
+  auto options = parse_options(argc, argv);
+  if (!options) {
+    std::cerr << kUsage << "\n";
+    return 2;
+  }
+  // A reader that goes away must not end the host before its exit backup.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::filesystem::path vault_dir = options->vault;
+  core::Result<core::App> opened = core::open_as_user(vault_dir);
+  if (!opened.ok()) {
+    std::cerr << "Failed to setup app: error encountered during setup hook: " << opened.error().text() << "\n";
+    return 1;
+  }
+  if (auto backup = core::auto_backup(*opened); !backup.ok()) {
+    std::cerr << "auto backup on startup failed: " << backup.error().text() << "\n";
+  }
+
+  {
+    desktop::AppState state(vault_dir, std::move(opened).value(), options->role);
+    desktop::CommandRuntime runtime(state);
+    desktop::AnswerWriter writer(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) desktop::handle_request_line(runtime, line, writer);
+    runtime.wait_idle();
+
+    // The exit backup goes through a second App; the first one is left alone.
+    core::Result<core::App> second = core::open_as_user(state.vault_dir);
+    if (second.ok()) {
+      if (auto backup = core::auto_backup(*second); !backup.ok()) {
+        std::cerr << "auto backup on exit failed: " << backup.error().text() << "\n";
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,47 @@
+#include "desktop/cmdhost/host_requests.h"
+
+#include "api_dto/json_arguments.h"
+
+namespace lumeno::desktop {
+
+std::string answer_line(const core::Json& id, const CommandResult& result) {
+  core::Json answer = {{"id", id}, {"ok", result.ok}};
+  if (result.ok) {
+    answer["value"] = result.value;
+  } else {
+    answer["error"] = result.error;
+  }
+  return core::compact_json(answer) + "\n";
+}
+
+void AnswerWriter::write(const core::Json& id, const CommandResult& result) {
+  std::string line = answer_line(id, result);
+  std::lock_guard lock(mutex_);
+  std::fwrite(line.data(), 1, line.size(), out_);
+  std::fflush(out_);
+}
+
+void handle_request_line(CommandRuntime& runtime, std::string_view line, AnswerWriter& writer) {
+  // Read from the text, so that a field repeated inside "args" is still seen.
+  auto parsed = core::parse_member_arguments_json(line, "args");
+  if (!parsed.ok()) {
+    writer.write(nullptr, CommandResult::rejection("request is not valid JSON: " + parsed.error().text()));
+    return;
+  }
+  core::Json request = std::move(parsed->value);
+  if (!request.is_object()) {
+    writer.write(nullptr, CommandResult::rejection("request is not a JSON object"));
+    return;
+  }
+  core::Json id = request.value("id", core::Json());
+  auto cmd = request.find("cmd");
+  if (cmd == request.end() || !cmd->is_string()) {
+    writer.write(id, CommandResult::rejection("request has no \"cmd\" text"));
+    return;
+  }
+  core::Json args = request.value("args", core::Json());
+  runtime.invoke({cmd->get<std::string>(), std::move(args),
+                  [&writer, id](CommandResult result) { writer.write(id, result); }, std::move(parsed->duplicate)});
+}
+
+}  // namespace lumeno::desktop

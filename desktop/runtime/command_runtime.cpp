@@ -1,0 +1,157 @@
+#include "desktop/runtime/command_runtime.h"
+
+#include <exception>
+#include <utility>
+
+#include "desktop/runtime/command_args.h"
+#include "desktop/runtime/error_payload.h"
+#include "desktop/runtime/role_gate.h"
+
+namespace lumeno::desktop {
+
+namespace {
+
+CommandResult internal_error() { return CommandResult::rejection(error_payload("internal server error", "internal_error")); }
+
+CommandResult to_answer(core::Result<core::Json> outcome) {
+  if (!outcome.ok()) return CommandResult::rejection(core_error_payload(outcome.error()));
+  return CommandResult::success(std::move(outcome).value());
+}
+
+// Step 8: the caller still holds the guard; a failure becomes its payload here, and nothing
+// a command throws escapes the worker (it would end the process). An App that a restore
+// could not open again is opened now, or the command fails without the core.
+CommandResult convert_under_lock(const UsesApp& work, const AppGuard& guard) {
+  try {
+    core::Result<core::App*> app = guard.open_app();
+    if (!app.ok()) return to_answer(app.release_error());
+    return to_answer(work.run(**app));
+  } catch (...) {
+    return internal_error();
+  }
+}
+
+CommandResult replace_under_lock(const ReplacesApp& work, AppState& state, AppGuard& guard) {
+  try {
+    return to_answer(work.run(state, guard));
+  } catch (...) {
+    return internal_error();
+  }
+}
+
+}  // namespace
+
+CommandRuntime::CommandRuntime(AppState& state, std::vector<CommandSpec> table, size_t workers)
+    : state_(state), table_(std::move(table)), pool_(workers) {}
+
+CommandRuntime::~CommandRuntime() { wait_idle(); }
+
+bool CommandRuntime::invoke_handler(CommandCall& call) {
+  const CommandSpec* spec = find_command(table_, call.name);
+  if (spec == nullptr) return false;
+  {
+    std::lock_guard lock(idle_mutex_);
+    ++in_flight_;
+  }
+  pool_.post([this, spec, call = std::move(call)]() mutable { run(*spec, std::move(call)); });
+  return true;
+}
+
+void CommandRuntime::invoke(CommandCall call) {
+  if (invoke_handler(call)) return;
+  CommandResult rejected = CommandResult::rejection(command_not_found_text(call.name));
+  call.respond(std::move(rejected));
+}
+
+void CommandRuntime::wait_idle() {
+  std::unique_lock lock(idle_mutex_);
+  idle_.wait(lock, [this] { return in_flight_ == 0; });
+}
+
+void CommandRuntime::answer(CommandCall& call, CommandResult result) {
+  try {
+    call.respond(std::move(result));
+  } catch (...) {
+    // The page is gone or the answer could not be written; the call is over either way.
+  }
+  std::lock_guard lock(idle_mutex_);
+  if (--in_flight_ == 0) idle_.notify_all();
+}
+
+void CommandRuntime::run(const CommandSpec& spec, CommandCall call) {
+  CommandPlan plan;
+  try {
+    CommandArgs args(spec.name, call.args, call.duplicate);
+    core::Result<CommandPlan> decoded = spec.decode(args);
+    if (!decoded.ok()) return answer(call, CommandResult::rejection(decoded.error().text()));
+    plan = std::move(decoded).value();
+  } catch (...) {
+    return answer(call, internal_error());
+  }
+  if (auto* now = std::get_if<CommandResult>(&plan)) return answer(call, std::move(*now));
+
+  if (spec.gate != Gate::None) {
+    if (auto refusal = ensure_write_permission(state_, spec.gate == Gate::WriteFull)) {
+      return answer(call, CommandResult::rejection(std::move(*refusal)));
+    }
+  }
+
+  if (auto* before = std::get_if<BeforeLock>(&plan)) {
+    core::Result<UsesApp> next = [&]() -> core::Result<UsesApp> {
+      try {
+        return before->run();
+      } catch (...) {
+        return core::plain("command failed before taking the lock");
+      }
+    }();
+    if (!next.ok()) return answer(call, CommandResult::rejection(core_error_payload(next.error())));
+    plan = std::move(next).value();
+  }
+
+  if (auto* work = std::get_if<ReplacesApp>(&plan)) return run_replacing_app(std::move(call), std::move(*work));
+  if (auto* work = std::get_if<UsesApp>(&plan)) {
+    if (spec.lock == LockUse::None) return answer(call, internal_error());
+    return run_with_app(spec.lock, std::move(call), std::move(*work));
+  }
+  if (auto* work = std::get_if<UsesState>(&plan)) {
+    if (spec.lock != LockUse::None) return answer(call, internal_error());
+    CommandResult result = [&] {
+      try {
+        return work->run(state_);
+      } catch (...) {
+        return internal_error();
+      }
+    }();
+    return answer(call, std::move(result));
+  }
+  answer(call, internal_error());
+}
+
+void CommandRuntime::run_with_app(LockUse lock, CommandCall call, UsesApp work) {
+  // The waiter is only a queued callback; once granted, the work goes back to the pool.
+  auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
+    pool_.post([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
+      CommandResult result = convert_under_lock(work, guard);
+      guard.release();
+      answer(call, std::move(result));
+    });
+  };
+  if (lock == LockUse::Read) {
+    app_for_read(state_, std::move(on_granted));
+  } else {
+    app_for_write(state_, std::move(on_granted));
+  }
+}
+
+void CommandRuntime::run_replacing_app(CommandCall call, ReplacesApp work) {
+  auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
+    pool_.post([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
+      CommandResult result = replace_under_lock(work, state_, guard);
+      guard.release();
+      answer(call, std::move(result));
+    });
+  };
+  app_for_write(state_, std::move(on_granted));
+}
+
+}  // namespace lumeno::desktop

@@ -1,0 +1,71 @@
+// CommandRuntime runs the command calls: invoke_handler matches a call's name against the
+// table and starts the call as a task on the worker pool; the task decodes the arguments,
+// passes the gate, takes the service lock, does its work, converts the outcome while still
+// holding the lock, lets the lock go and only then answers. A task waiting for the service
+// lock holds no worker thread, so the lockless commands always find one.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api_dto/json_arguments.h"
+#include "core/json_text.h"
+#include "desktop/runtime/app_state.h"
+#include "desktop/runtime/command_result.h"
+#include "desktop/commands/command_table.h"
+#include "desktop/runtime/task_pool.h"
+
+namespace lumeno::desktop {
+
+// One invocation from the page: the name, the argument object and the one-shot responder
+// through which the answer goes back (on a worker thread). The argument object keeps one value
+// per key, so whoever reads the argument text notes a key given twice in `duplicate`; the
+// arguments read as records refuse it.
+struct CommandCall {
+  std::string name;
+  core::Json args;
+  std::move_only_function<void(CommandResult)> respond;
+  std::optional<core::DuplicateJsonKey> duplicate = std::nullopt;
+};
+
+class CommandRuntime {
+ public:
+  CommandRuntime(AppState& state, std::vector<CommandSpec> table = command_table(),
+                 size_t workers = TaskPool::default_worker_count());
+  CommandRuntime(const CommandRuntime&) = delete;
+  CommandRuntime& operator=(const CommandRuntime&) = delete;
+  // Waits for the calls in flight.
+  ~CommandRuntime();
+
+  // True when the name is a command: the call then belongs to its task (moved out of `call`)
+  // and is answered by it. False leaves the call untouched and unanswered for the shell.
+  bool invoke_handler(CommandCall& call);
+
+  // What the shell does with every call: dispatch it, or reject it itself with
+  // "Command {} not found".
+  void invoke(CommandCall call);
+
+  // Returns once every call started so far has been answered.
+  void wait_idle();
+
+ private:
+  void run(const CommandSpec& spec, CommandCall call);
+  void run_with_app(LockUse lock, CommandCall call, UsesApp work);
+  void run_replacing_app(CommandCall call, ReplacesApp work);
+  void answer(CommandCall& call, CommandResult result);
+
+  AppState& state_;
+  std::vector<CommandSpec> table_;
+  std::mutex idle_mutex_;
+  std::condition_variable idle_;
+  size_t in_flight_ = 0;
+  // Last: its workers are joined before the members they use are gone.
+  TaskPool pool_;
+};
+
+}  // namespace lumeno::desktop
