@@ -86,7 +86,7 @@ function applyInitialStorage(entries) {
 // and a page that has loaded the built page. `storage` presets local storage once (a reload
 // keeps what the page wrote); `seed(host)` runs before the page loads; `fixture` serves the
 // test build whose modules the test can reach through `window.__lumeno`.
-export async function startApp({ vault, role, storage, seed, contextOptions, fixture = false, waitForShell = true } = {}) {
+export async function startApp({ vault, role, storage, seed, beforeLoad, contextOptions, fixture = false, waitForShell = true } = {}) {
   const root = fixture ? fixtureDir : distDir;
   if (!existsSync(path.join(root, 'index.html'))) {
     throw new Error(`${path.relative(frontendDir, root)} is missing: run \`npm run ${fixture ? 'build:e2e' : 'build'}\` first`);
@@ -147,6 +147,7 @@ export async function startApp({ vault, role, storage, seed, contextOptions, fix
 
   try {
     if (seed) await seed(host);
+    if (beforeLoad) await beforeLoad(context);
     // Without waiting for the shell, return as soon as the navigation commits: the splash is
     // then still to be seen.
     await page.goto(`${ORIGIN}/`, { waitUntil: waitForShell ? 'load' : 'commit' });

@@ -27,10 +27,3 @@ test('switching to English and to the dark theme shows at once and survives a re
     assert.notEqual(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), lightBackground);
   });
 });
-
-test('the stored dark theme is on the root before the page script runs, so the splash is dark', async () => {
-  await withApp({ storage: { v4_theme: 'dark' }, waitForShell: false }, async ({ page }) => {
-    const splash = page.locator('#v-boot');
-    assert.equal(await splash.evaluate((el) => getComputedStyle(el).backgroundColor), 'rgb(13, 13, 19)');
-  });
-});

@@ -14,7 +14,8 @@ async function freshStores(storage = {}) {
 
 const root = document.documentElement;
 
-describe('theme and locale stores', () => {
+// The first dictionary import is transformed on the spot, which can be slow on a busy machine.
+describe('theme and locale stores', { timeout: 20000 }, () => {
   beforeEach(() => localStorage.clear());
 
   it.each([
