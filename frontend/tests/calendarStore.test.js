@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload } from './support/bridgeMocks.js';
 import { freshStores } from './support/freshStores.js';
 
@@ -11,6 +11,9 @@ let calendarStore;
 const summary = (id, fields = {}) => ({ id, title: `Event ${id}`, start_at: 100, emoji: '🎯', repeat_rule: null, updated_at: 1, ...fields });
 const full = (id, fields = {}) => ({ ...summary(id), all_day: true, description: null, end_at: null, linked_idea_id: null, linked_todo_id: null, created_at: 1, deleted_at: null, ...fields });
 const ids = (list) => list.map((entry) => entry.id);
+
+// The first import compiles every store; give it time on a busy machine.
+beforeAll(freshStores, 60_000);
 
 beforeEach(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});

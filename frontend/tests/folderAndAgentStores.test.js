@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { payload } from './support/bridgeMocks.js';
 import { freshStores } from './support/freshStores.js';
 
@@ -9,6 +9,9 @@ vi.mock('../src/lib/stores/locale.svelte.js', async () => ({ localeStore: { t: (
 let api;
 let folderStore;
 let agentStore;
+
+// The first import compiles every store; give it time on a busy machine.
+beforeAll(freshStores, 60_000);
 
 beforeEach(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});

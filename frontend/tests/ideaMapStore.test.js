@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload } from './support/bridgeMocks.js';
 import { freshStores } from './support/freshStores.js';
 import { idea, seededWorkflow, state } from './support/fixtures.js';
@@ -17,6 +17,9 @@ async function withWorkflow(definition) {
   api.workflow.get.mockResolvedValue(definition);
   await workflowStore.load();
 }
+
+// The first import compiles every store; give it time on a busy machine.
+beforeAll(freshStores, 60_000);
 
 beforeEach(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload } from './support/bridgeMocks.js';
 import { freshStores } from './support/freshStores.js';
 import { idea, seededWorkflow } from './support/fixtures.js';
@@ -13,6 +13,9 @@ let workflowStore;
 
 const ids = (list) => list.map((entry) => entry.id);
 const inbox = ['wfstate_inbox'];
+
+// The first import compiles every store; give it time on a busy machine.
+beforeAll(freshStores, 60_000);
 
 beforeEach(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload } from './support/bridgeMocks.js';
 import { freshStores } from './support/freshStores.js';
 
@@ -22,6 +22,9 @@ const earlierVote = {
   voter: 'local-user',
   created_at: 5,
 };
+
+// The first import compiles every store; give it time on a busy machine.
+beforeAll(freshStores, 60_000);
 
 beforeEach(async () => {
   vi.useFakeTimers({ now: 1_000_000, toFake: ['Date'] });

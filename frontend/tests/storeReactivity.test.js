@@ -1,4 +1,4 @@
-import { beforeEach, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import { freshStores } from './support/freshStores.js';
 import { idea, seededWorkflow } from './support/fixtures.js';
 
@@ -7,6 +7,9 @@ vi.mock('../src/lib/bridge/appError.js', async () => ({ toAppError: (await impor
 
 let stores;
 let observe;
+
+// The first import compiles every store; give it time on a busy machine.
+beforeAll(freshStores, 60_000);
 
 beforeEach(async () => {
   stores = await freshStores();

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload } from './support/bridgeMocks.js';
 import { freshStores } from './support/freshStores.js';
 
@@ -20,6 +20,9 @@ const todo = (id, fields = {}) => ({
   ...fields,
 });
 const ids = (list) => list.map((entry) => entry.id);
+
+// The first import compiles every store; give it time on a busy machine.
+beforeAll(freshStores, 60_000);
 
 beforeEach(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload, resetApiMock } from './support/bridgeMocks.js';
 import { seededWorkflow, state, transition } from './support/fixtures.js';
 
@@ -18,6 +18,9 @@ async function freshStore(definition = seededWorkflow()) {
 }
 
 const box = (id) => workflowStore.findState(id);
+
+// The first import compiles the store; give it time on a busy machine.
+beforeAll(() => freshStore(), 60_000);
 
 beforeEach(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
