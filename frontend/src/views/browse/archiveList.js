@@ -33,3 +33,16 @@ export function relativeAge(time, now) {
   if (age < 7 * DAY_MS) return { unit: 'd', value: Math.floor(age / DAY_MS) };
   return { unit: 'date' };
 }
+
+// The states an idea may be moved back to: the map states, then the sink states
+// that are no system state, each once, without its own, where the workflow allows the move.
+export function moveTargets(idea, workflow) {
+  const from = idea?.workflow_state_id ?? '';
+  const candidates = [...workflow.mapStates, ...workflow.nonSystemStates.filter((state) => workflow.isSinkState(state))];
+  const seen = new Set();
+  return candidates.filter((state) => {
+    if (seen.has(state.id) || state.id === from) return false;
+    seen.add(state.id);
+    return workflow.canTransitionTo(from, state.id);
+  });
+}
