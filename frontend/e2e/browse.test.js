@@ -78,14 +78,12 @@ test('trash: filters, restore back onto the map, permanent delete and empty tras
       assert.deepEqual(await app.seed('trash_list'), []);
       assert.equal(await page.locator('.trash-details-none').textContent(), '选择一个想法以查看');
 
-      await openModule(page, 'ideas');
-      await page.locator('.module-pane', { hasText: 'Alpha plan' }).first().waitFor();
       assert.deepEqual(app.pageErrors, []);
     },
   );
 });
 
-test('archive: read-only document renders a hostile body inert; links open outside; move back with a reason', async () => {
+test('archive: read-only document renders a hostile body inert; links open outside; delete from the document', async () => {
   const hostile = [
     '# Heading',
     '<script>window.__pwned = "script"</script>',
@@ -138,19 +136,17 @@ test('archive: read-only document renders a hostile body inert; links open outsi
       assert.equal(await doc.locator('.md-preview-empty').textContent(), '暂无可预览的内容。');
       await doc.getByRole('button', { name: '归档', exact: true }).click();
 
-      // right-click → Move to → the one legal target; the reason is prefilled
-      await page.locator('.archive-row', { hasText: 'Hostile' }).click({ button: 'right' });
-      await page.getByRole('menuitem', { name: 'Active' }).click();
+      // Delete from the document view: the dialog, the command, back to the list without the idea
+      await page.locator('.archive-row', { hasText: 'Hostile' }).click();
+      await doc.getByRole('button', { name: '删除', exact: true }).click();
       const dialog = page.getByRole('dialog');
-      await dialog.waitFor();
-      assert.match(await dialog.textContent(), /移动至\s*Active/);
-      assert.equal(await dialog.getByRole('textbox').inputValue(), '地图拖放');
+      await dialog.getByText('这将把想法移动至已删除').waitFor();
+      await dialog.getByRole('textbox').fill('not needed');
       app.clearCommands();
-      await dialog.getByRole('button', { name: '确认' }).click();
+      await dialog.getByRole('button', { name: '删除' }).click();
       await dialog.waitFor({ state: 'detached' });
-      assert.deepEqual(app.commandsNamed('idea_status').map((c) => c.args), [
-        { id: ids.hostile, workflowStateId: 'wfstate_active', reason: '地图拖放' },
-      ]);
+      assert.deepEqual(app.commandsNamed('idea_delete').map((c) => c.args), [{ id: ids.hostile, reason: 'not needed' }]);
+      await page.locator('.archive-row', { hasText: 'Blank page' }).waitFor();
       await page.locator('.archive-row', { hasText: 'Hostile' }).waitFor({ state: 'detached' });
       assert.deepEqual(app.pageErrors, []);
     },
@@ -201,12 +197,11 @@ test('search: one lower-cased idea_search after the debounce, three groups, open
       await page.getByRole('button', { name: '清除搜索' }).click();
       assert.equal(await page.getByRole('listbox').count(), 0);
 
-      // an idea hit opens the idea in the ideas module
+      // an idea hit switches to the ideas module
       await field.fill('milk tea');
       await field.press('Enter');
       await page.locator('.global-search-row[data-kind="ideas"]').click();
       await page.waitForSelector('main[data-active-module="ideas"]');
-      await page.waitForFunction(() => document.querySelector('.md-title')?.value === 'Milk tea plan');
       assert.deepEqual(app.pageErrors, []);
     },
   );

@@ -1,7 +1,7 @@
 // Markdown tools, list continuation and indentation as (text, selection, action) -> (text, selection).
 // In the cases « and » mark the selection, ‸ a collapsed caret.
 import { describe, expect, test } from 'vitest';
-import { applyTool, textAreaKeyAction, ariaKeyShortcut, shortcutTooltip, MARKDOWN_TOOLS } from '../../src/views/editor/markdownTools.js';
+import { applyTool, textAreaKeyAction, ariaKeyShortcut, MARKDOWN_TOOLS } from '../../src/views/editor/markdownTools.js';
 import { continueList, shiftIndent, lineRange } from '../../src/views/editor/markdownOps.js';
 
 function parse(marked) {
@@ -72,7 +72,6 @@ describe('toolbar tools', () => {
     expect(MARKDOWN_TOOLS.filter((tool) => tool.shortcut).map((tool) => [tool.id, ariaKeyShortcut(tool.shortcut)])).toEqual([
       ['bold', 'control+b'], ['italic', 'control+i'], ['code', 'control+e'], ['link', 'control+k'],
     ]);
-    expect(shortcutTooltip('Mod+B')).toBe('Ctrl / ⌘ + B');
   });
 });
 

@@ -50,11 +50,6 @@ export function applyTool(toolId, input, t) {
   return tool.run(input, t);
 }
 
-// The tooltip of a tool's shortcut: "Ctrl / ⌘ + B" for Mod+B, the same in both languages.
-export function shortcutTooltip(shortcut) {
-  return shortcut.replace(/^Mod\+/, 'Ctrl / ⌘ + ');
-}
-
 // The declared key shortcut of a tool: control+b for Mod+B.
 export function ariaKeyShortcut(shortcut) {
   return shortcut ? shortcut.replace(/^Mod\+/, 'Control+').toLowerCase() : null;
