@@ -28,7 +28,10 @@ export const CONTEXT_OPTIONS = {
   viewport: { width: 1280, height: 800 },
 };
 
-const distDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'dist');
+const frontendDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const distDir = path.join(frontendDir, 'dist');
+// The same page with its modules on `window.__lumeno` (npm run build:e2e; e2e/fixture/).
+const fixtureDir = path.join(frontendDir, 'dist-e2e');
 
 const MIME = {
   '.html': 'text/html; charset=utf-8',
@@ -58,13 +61,13 @@ export async function closeBrowser() {
 // Every test file imports the harness, so the one browser goes when the whole run ends.
 after(closeBrowser);
 
-// Serves dist like the shell serves the embedded page: a path that is not a file falls back to
-// "/index.html". Nothing outside the made-up origin is reachable.
-async function servePage(route) {
+// Serves a build like the shell serves the embedded page: a path that is not a file falls back
+// to "/index.html". Nothing outside the made-up origin is reachable.
+async function servePage(root, route) {
   const url = new URL(route.request().url());
   if (url.origin !== ORIGIN) return route.abort();
-  let file = path.join(distDir, decodeURIComponent(url.pathname));
-  if (!file.startsWith(distDir) || !existsSync(file) || url.pathname === '/') file = path.join(distDir, 'index.html');
+  let file = path.join(root, decodeURIComponent(url.pathname));
+  if (!file.startsWith(root + path.sep) || !existsSync(file) || url.pathname === '/') file = path.join(root, 'index.html');
   try {
     const body = await readFile(file);
     return route.fulfill({ status: 200, body, contentType: MIME[path.extname(file)] ?? 'application/octet-stream' });
@@ -81,9 +84,13 @@ function applyInitialStorage(entries) {
 
 // Starts one app: a host on a fresh temporary vault (or `vault`), a new context with the bridge,
 // and a page that has loaded the built page. `storage` presets local storage once (a reload
-// keeps what the page wrote); `seed(host)` runs before the page loads.
-export async function startApp({ vault, role, storage, seed, contextOptions, waitForShell = true } = {}) {
-  if (!existsSync(path.join(distDir, 'index.html'))) throw new Error('frontend/dist is missing: run `npm run build` first');
+// keeps what the page wrote); `seed(host)` runs before the page loads; `fixture` serves the
+// test build whose modules the test can reach through `window.__lumeno`.
+export async function startApp({ vault, role, storage, seed, beforeLoad, contextOptions, fixture = false, waitForShell = true } = {}) {
+  const root = fixture ? fixtureDir : distDir;
+  if (!existsSync(path.join(root, 'index.html'))) {
+    throw new Error(`${path.relative(frontendDir, root)} is missing: run \`npm run ${fixture ? 'build:e2e' : 'build'}\` first`);
+  }
   const tempVault = vault ? null : await mkdtemp(path.join(tmpdir(), 'lumeno-e2e-'));
   const host = new CmdHost(vault ?? path.join(tempVault, 'vault'), { role });
   const commands = [];
@@ -92,7 +99,7 @@ export async function startApp({ vault, role, storage, seed, contextOptions, wai
   const pageErrors = [];
 
   const context = await (await browser()).newContext({ ...CONTEXT_OPTIONS, ...contextOptions });
-  await context.route('**/*', servePage);
+  await context.route('**/*', (route) => servePage(root, route));
   await context.exposeBinding('__lumenoHarnessInvoke', async (_source, command, args) => {
     commands.push({ command, args });
     return host.request(command, args);
@@ -140,7 +147,10 @@ export async function startApp({ vault, role, storage, seed, contextOptions, wai
 
   try {
     if (seed) await seed(host);
-    await page.goto(`${ORIGIN}/`);
+    if (beforeLoad) await beforeLoad(context);
+    // Without waiting for the shell, return as soon as the navigation commits: the splash is
+    // then still to be seen.
+    await page.goto(`${ORIGIN}/`, { waitUntil: waitForShell ? 'load' : 'commit' });
     if (waitForShell) await waitForAppShell(page);
   } catch (err) {
     await app.close();

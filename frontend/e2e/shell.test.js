@@ -1,31 +1,52 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, withApp, waitForAppShell } from './harness.js';
+import { withApp } from './harness.js';
 
 const ZH_MODULES = ['想法', '待办', '日历', '归档', '回收', '设置'];
 
+// Notes what the document shows before the page script has replaced anything, and when the
+// shell appears.
+function watchBoot() {
+  document.addEventListener('DOMContentLoaded', () => {
+    const splash = document.getElementById('v-boot');
+    window.__boot = {
+      splashRole: splash?.getAttribute('role'),
+      splashLabel: splash?.getAttribute('aria-label'),
+      splashBackground: splash && getComputedStyle(splash).backgroundColor,
+    };
+    new MutationObserver((_, observer) => {
+      if (!document.querySelector('.app-shell')) return;
+      window.__boot.shellAt = performance.now();
+      observer.disconnect();
+    }).observe(document.getElementById('app'), { childList: true });
+  });
+}
+
 test('boots in Chinese by default: splash first, then the shell with the six modules', async () => {
-  const app = await startApp({ waitForShell: false });
-  try {
+  await withApp({ beforeLoad: (context) => context.addInitScript(watchBoot) }, async (app) => {
     const { page } = app;
-    const splash = page.locator('#v-boot');
-    assert.equal(await splash.getAttribute('role'), 'status');
-    assert.equal(await splash.getAttribute('aria-label'), 'Lumeno 正在启动 / Lumeno is starting');
-    await waitForAppShell(page);
-    assert.ok((await page.evaluate(() => performance.now())) >= 1000, 'the splash stays at least 1000 ms');
+    const boot = await page.evaluate(() => window.__boot);
+    assert.equal(boot.splashRole, 'status');
+    assert.equal(boot.splashLabel, 'Lumeno 正在启动 / Lumeno is starting');
+    assert.equal(boot.splashBackground, 'rgb(245, 241, 234)');
+    assert.ok(boot.shellAt >= 1000, `the splash stays at least 1000 ms (shell at ${boot.shellAt} ms)`);
     assert.equal(await page.locator('#v-boot').count(), 0);
 
     assert.equal(await page.getAttribute('html', 'lang'), 'zh-CN');
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
     assert.equal(await page.getAttribute('html', 'data-os'), 'linux');
     const rail = page.getByRole('navigation', { name: '工作区模块' });
-    assert.deepEqual(await rail.locator('.rail-item').evaluateAll((els) => els.map((el) => el.textContent.trim().split(/\s+/).pop())), ZH_MODULES);
+    assert.deepEqual(await rail.locator('.rail-item').evaluateAll((els) => els.map((el) => el.getAttribute('aria-label'))), ZH_MODULES);
     assert.equal(await rail.locator('.rail-item.active').getAttribute('data-module'), 'ideas');
     assert.equal(await page.getByRole('contentinfo').textContent(), 'v1.1.0');
     assert.deepEqual(app.pageErrors, []);
-  } finally {
-    await app.close();
-  }
+  });
+});
+
+test('the stored dark theme is on the root before the page script runs, so the splash is dark', async () => {
+  await withApp({ storage: { v4_theme: 'dark' }, beforeLoad: (context) => context.addInitScript(watchBoot) }, async ({ page }) => {
+    assert.equal((await page.evaluate(() => window.__boot)).splashBackground, 'rgb(13, 13, 19)');
+  });
 });
 
 test('unknown stored preferences fall back to the light theme and Chinese', async () => {
