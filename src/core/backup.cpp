@@ -1,6 +1,8 @@
 #include "core/backup.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/file_io.h"
 #include "core/ids.h"
 #include "core/statement.h"
 #include "core/text.h"
@@ -169,6 +172,21 @@ bool newer_first(const BackupSet& a, const BackupSet& b) {
   return a.stamp > b.stamp;
 }
 
+// For "lumeno_*.sqlite" names: a set's stamp by its making time, then as text; a name that
+// is no set's comes before every set's.
+bool older_database_name(const std::string& a, const std::string& b) {
+  std::string a_stamp;
+  std::string b_stamp;
+  bool a_set = parse_backup_file_name(a, &a_stamp);
+  bool b_set = parse_backup_file_name(b, &b_stamp);
+  if (a_set != b_set) return b_set;
+  if (!a_set) return a < b;
+  std::string_view a_ms = std::string_view(a_stamp).substr(0, a_stamp.find('_'));
+  std::string_view b_ms = std::string_view(b_stamp).substr(0, b_stamp.find('_'));
+  if (int by_ms = compare_decimal(a_ms, b_ms); by_ms != 0) return by_ms < 0;
+  return a_stamp < b_stamp;
+}
+
 // The database named by check_backup_source, with the integrity verdict required.
 Result<fs::path> check_backup_source(const fs::path& folder) {
   std::error_code ec;
@@ -187,33 +205,137 @@ Result<fs::path> check_backup_source(const fs::path& folder) {
   return database;
 }
 
-// A private folder inside the vault that holds copies of the backup's files while the
-// vault's own backup folder is rewritten; removed with its contents when dropped.
+constexpr std::string_view kRestorePrefix = ".restore-";
+
+// A private folder in "backups" that holds copies of the backup's files while the vault's own
+// backup folder is rewritten, and names the restore's temporary files in the vault root
+// ("{folder name}-{file}"). It is locked while its restore runs and removed with those files
+// when dropped; one whose lock is free belongs to a restore that was killed, and the next
+// restore clears it away (sweep_dead_restores).
 class SetAside {
  public:
   SetAside() = default;
   SetAside(const SetAside&) = delete;
   SetAside& operator=(const SetAside&) = delete;
   ~SetAside() {
-    if (!dir_.empty()) {
-      std::error_code ec;
-      fs::remove_all(dir_, ec);
-    }
+    if (dir_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    if (lock_fd_ >= 0) ::close(lock_fd_);
   }
 
   Status make(const fs::path& parent) {
-    std::string pattern = (parent / ".restore-XXXXXX").string();
+    std::string pattern = (parent / (std::string(kRestorePrefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       return plain("failed to set the backup files aside in " + parent.string() + ": " + std::strerror(errno));
     }
     dir_ = pattern;
+    lock_fd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_fd_ < 0 || ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+      return plain("failed to set the backup files aside in " + parent.string() + ": " + std::strerror(errno));
+    }
     return {};
   }
   const fs::path& dir() const { return dir_; }
+  // Where the restore stages `name` beside its place in the vault root.
+  fs::path staged(const fs::path& vault_root, std::string_view name) const {
+    return vault_root / (dir_.filename().string() + "-" + std::string(name));
+  }
 
  private:
   fs::path dir_;
+  int lock_fd_ = -1;
 };
+
+// True when no live restore holds the folder's lock.
+bool is_dead_restore(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool dead = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return dead;
+}
+
+// Clears what killed restores left: their folders in "backups" and their staged files in the
+// vault root. Nothing of a restore still running is touched; failures are passed over.
+void sweep_dead_restores(const fs::path& vault_root) {
+  std::error_code ec;
+  const fs::path backups = vault_root / "backups";
+  for (fs::directory_iterator it(backups, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!name.starts_with(kRestorePrefix) || !is_dead_restore(it->path())) continue;
+    std::error_code removed;
+    fs::remove_all(it->path(), removed);
+  }
+  for (fs::directory_iterator it(vault_root, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    size_t dash = name.find('-', kRestorePrefix.size());
+    if (!name.starts_with(kRestorePrefix) || dash == std::string::npos) continue;
+    std::error_code exists;
+    if (fs::exists(backups / name.substr(0, dash), exists)) continue;
+    std::error_code removed;
+    fs::remove(it->path(), removed);
+  }
+}
+
+// A copy of a backup file beside the vault file it replaces. Only a copy that is whole and on
+// disk is renamed into place, so a full disk or a kill while copying leaves the vault's own
+// file as it was; an unused copy is removed when dropped.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  Status copy(const fs::path& source, const fs::path& staged) {
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return plain("failed to read " + source.string() + ": " + std::strerror(errno));
+    int out = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+      int err = errno;
+      ::close(in);
+      return plain("failed to create " + staged.string() + ": " + std::strerror(err));
+    }
+    path_ = staged;
+    int failure = 0;
+    char buffer[65536];
+    while (failure == 0) {
+      ssize_t got = ::read(in, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got < 0) failure = errno;
+        break;
+      }
+      failure = write_all(out, std::string_view(buffer, static_cast<size_t>(got)));
+    }
+    if (failure == 0 && ::fsync(out) != 0) failure = errno;
+    if (::close(out) != 0 && failure == 0) failure = errno;
+    ::close(in);
+    if (failure != 0) return plain("failed to write " + staged.string() + ": " + std::strerror(failure));
+    return {};
+  }
+  bool holds() const { return !path_.empty(); }
+  Status move_to(const fs::path& destination) {
+    if (::rename(path_.c_str(), destination.c_str()) != 0) {
+      return plain("failed to move " + path_.string() + " to " + destination.string() + ": " + std::strerror(errno));
+    }
+    path_.clear();
+    return {};
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Stages `source` when it exists; a missing source stages nothing.
+Status stage_if_exists(StagedFile& staged, const fs::path& source, const fs::path& place) {
+  std::error_code ec;
+  if (fs::status(source, ec).type() == fs::file_type::not_found) return {};
+  return staged.copy(source, place);
+}
 
 Status copy_aside(const fs::path& source, const fs::path& destination) {
   if (!copy_if_exists(source, destination).ok()) {
@@ -305,7 +427,8 @@ Result<fs::path> find_backup_database(const fs::path& folder) {
   fs::path fixed = folder / kDatabaseFileName;
   if (fs::symlink_status(fixed, ec).type() != fs::file_type::not_found && !ec) return fixed;
 
-  // Sorted, so the choice does not depend on the order the directory happens to list.
+  // The newest set: a user restoring from a folder of sets means the latest one. Ordered by
+  // stamp, so the choice does not depend on the order the directory happens to list.
   std::vector<std::string> names;
   fs::directory_iterator it(folder, ec);
   if (ec) return file_system_error("failed to list", folder, ec);
@@ -315,7 +438,7 @@ Result<fs::path> find_backup_database(const fs::path& folder) {
   }
   if (ec) return file_system_error("failed to list", folder, ec);
   if (names.empty()) return plain("no lumeno.sqlite or lumeno_*.sqlite found in " + folder.string());
-  return folder / *std::min_element(names.begin(), names.end());
+  return folder / *std::max_element(names.begin(), names.end(), older_database_name);
 }
 
 Result<fs::path> auto_backup(App& app) {
@@ -365,7 +488,9 @@ Result<fs::path> export_backup(App& app, const std::optional<std::string>& folde
 
 Status restore_backup(const fs::path& vault_root, const fs::path& backup_folder) {
   fs::path source_database = TRY(check_backup_source(backup_folder));
+  sweep_dead_restores(vault_root);
 
+  // Declared first, so the staged files below are removed before their folder is.
   SetAside aside;
   {
     App vault = TRY(open_workspace(vault_root, "user", std::nullopt));
@@ -377,20 +502,34 @@ Status restore_backup(const fs::path& vault_root, const fs::path& backup_folder)
     if (!auto_backup(vault).ok()) return plain("save-before-restore auto backup failed");
   }
 
+  // Every file is copied whole beside its place before any of the vault's is replaced.
   fs::path database = TRY(find_backup_database(aside.dir()));
+  StagedFile staged_database;
+  StagedFile staged_ops;
+  StagedFile staged_config;
+  if (!staged_database.copy(database, aside.staged(vault_root, kDatabaseFileName)).ok()) {
+    return plain("failed to restore sqlite from " + source_database.string());
+  }
+  if (!stage_if_exists(staged_ops, aside.dir() / kOpsFileName, aside.staged(vault_root, kOpsFileName)).ok()) {
+    return plain("failed to restore ops.jsonl");
+  }
+  if (!stage_if_exists(staged_config, aside.dir() / kConfigFileName, aside.staged(vault_root, kConfigFileName))
+           .ok()) {
+    return plain("failed to restore config.toml");
+  }
+
   // A log left beside the old database would be replayed into the restored one, so only a
   // missing file may be passed over.
   std::string vault_database = (vault_root / kDatabaseFileName).native();
   TRY(remove_if_present(vault_database + "-wal"));
   TRY(remove_if_present(vault_database + "-shm"));
-
-  std::error_code ec;
-  fs::copy_file(database, vault_database, fs::copy_options::overwrite_existing, ec);
-  if (ec) return plain("failed to restore sqlite from " + source_database.string());
-  if (!copy_if_exists(aside.dir() / kOpsFileName, vault_root / kOpsFileName).ok()) {
+  if (!staged_database.move_to(vault_database).ok()) {
+    return plain("failed to restore sqlite from " + source_database.string());
+  }
+  if (staged_ops.holds() && !staged_ops.move_to(vault_root / kOpsFileName).ok()) {
     return plain("failed to restore ops.jsonl");
   }
-  if (!copy_if_exists(aside.dir() / kConfigFileName, vault_root / kConfigFileName).ok()) {
+  if (staged_config.holds() && !staged_config.move_to(vault_root / kConfigFileName).ok()) {
     return plain("failed to restore config.toml");
   }
 

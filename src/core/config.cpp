@@ -10,6 +10,7 @@
 #include <optional>
 #include <toml++/toml.h>
 
+#include "core/file_io.h"
 #include "core/ids.h"
 #include "core/statement.h"
 #include "core/text.h"
@@ -18,10 +19,12 @@ namespace lumeno::core {
 
 namespace {
 
-// Reads a whole regular file; the error text is the operating system's reason.
+// Reads a whole regular file; the error text is the operating system's reason. A pipe or a
+// device in its place is refused, never waited on.
 Result<std::string> read_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return plain(std::strerror(errno));
+  int open_error = 0;
+  int fd = open_regular_file(path, O_RDONLY, 0, &open_error);
+  if (fd < 0) return plain(open_error_text(open_error));
   std::string bytes;
   char buffer[8192];
   for (;;) {
@@ -105,14 +108,15 @@ Result<FileConfig> map_file(const toml::table& root) {
   return config;
 }
 
-// Unicode general category Cc.
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
+// The controls that a literal string cannot hold: below U+0020 and U+007F. The C1 range
+// (U+0080 to U+009F) is ordinary text to TOML.
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
 bool fits_literal(std::string_view text) {
   if (text.find('\\') == std::string_view::npos) return false;
   if (text.find("'''") != std::string_view::npos) return false;
   if (text.ends_with('\'')) return false;
-  for (char32_t c : utf8_decode(text)) {
+  for (char c : text) {
     if (is_control(c) && c != '\t' && c != '\n') return false;
   }
   return true;
@@ -237,15 +241,7 @@ Status write_config_text(const std::filesystem::path& root, std::string_view tex
     return failed(err);
   };
   if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) return abandon(errno);
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
-    }
-    written += static_cast<size_t>(n);
-  }
+  if (int err = write_all(fd, text); err != 0) return abandon(err);
   if (::fsync(fd) != 0) return abandon(errno);
   if (::close(fd) != 0) {
     int err = errno;
@@ -304,7 +300,8 @@ std::optional<std::string> file_device_id(const std::filesystem::path& root) {
 Result<std::string> ensure_device_id(Database& db, const std::filesystem::path& root) {
   std::optional<std::string> stored = TRY(stored_device_id(db));
   if (stored && !is_blank(*stored)) {
-    (void)write_config_device_id(root, *stored);
+    // A file that already mirrors the id keeps the user's comments and other keys.
+    if (file_device_id(root) != stored) (void)write_config_device_id(root, *stored);
     return std::move(*stored);
   }
 

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "core/file_io.h"
 
 namespace lumeno::core {
 
@@ -103,10 +106,9 @@ Status after_commit(Database& db, AfterCommitHook hook) {
 }
 
 Status append_ops_journal_line(const std::filesystem::path& path, std::string_view line) {
-  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return plain("failed to open " + path.string() + ": " + std::strerror(errno));
-  }
+  int open_error = 0;
+  int fd = open_regular_file(path, O_RDWR | O_APPEND | O_CREAT, 0644, &open_error);
+  if (fd < 0) return plain("failed to open " + path.string() + ": " + open_error_text(open_error));
   // flock, not fcntl: it also excludes a second App of this same process.
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
@@ -114,16 +116,20 @@ Status append_ops_journal_line(const std::filesystem::path& path, std::string_vi
     ::close(fd);
     return plain("failed to lock " + path.string() + ": " + std::strerror(err));
   }
-  size_t written = 0;
-  while (written < line.size()) {
-    ssize_t n = ::write(fd, line.data() + written, line.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return plain("failed to write " + path.string() + ": " + std::strerror(err));
+  // Under the lock the end cannot move: a write that fails part-way is cut off again, so
+  // every line of the file stays whole and the next one starts on a line of its own.
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) {
+    int err = errno;
+    ::close(fd);
+    return plain("failed to write " + path.string() + ": " + std::strerror(err));
+  }
+  if (int err = write_all(fd, line); err != 0) {
+    if (::ftruncate(fd, before.st_size) != 0) {
+      std::fprintf(stderr, "failed to cut back %s after a failed write: %s\n", path.c_str(), std::strerror(errno));
     }
-    written += static_cast<size_t>(n);
+    ::close(fd);
+    return plain("failed to write " + path.string() + ": " + std::strerror(err));
   }
   if (::close(fd) != 0) {
     return plain("failed to close " + path.string() + ": " + std::strerror(errno));

@@ -10,6 +10,7 @@
 
 #include "core/backup.h"
 #include "core/db.h"
+#include "core/file_io.h"
 #include "core/idea_operations.h"
 #include "core/idea_queries.h"
 #include "core/statement.h"
@@ -121,18 +122,7 @@ std::string status_text(App& app, const Idea& idea) {
 Status write_new_file(const fs::path& path, std::string_view text) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return errno_error("failed to create", path, errno);
-  const char* data = text.data();
-  size_t left = text.size();
-  int failure = 0;
-  while (left > 0 && failure == 0) {
-    ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno != EINTR) failure = errno;
-      continue;
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
+  int failure = write_all(fd, text);
   if (failure == 0 && ::fsync(fd) != 0) failure = errno;
   ::close(fd);
   if (failure != 0) {

@@ -1,6 +1,8 @@
 #include "core/backup.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <functional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/vault_open.h"
+#include "support/hostile_files.h"
 #include "support/temp_dir.h"
 #include "support/vault_files.h"
 
@@ -333,7 +336,7 @@ TEST_F(BackupTest, RestoreFromTheAutoFolderRestoresItAndSavesTheVaultInItsPlace)
             (std::vector<std::string>{"auto", "before_delete", "before_export", "before_sync_import", "daily"}));
 }
 
-TEST_F(BackupTest, RestoreTakesLumenoSqliteFirstThenTheFirstStampedNameInOrder) {
+TEST_F(BackupTest, RestoreTakesLumenoSqliteFirstThenTheNewestStampedSet) {
   add_tag("fixed");
   copy_database_to(outside("both") / "lumeno.sqlite");
   add_tag("stamp_one");
@@ -341,12 +344,19 @@ TEST_F(BackupTest, RestoreTakesLumenoSqliteFirstThenTheFirstStampedNameInOrder) 
   copy_database_to(outside("stamped") / ("lumeno_" + fake_stamp(1) + ".sqlite"));
   add_tag("stamp_two");
   copy_database_to(outside("stamped") / ("lumeno_" + fake_stamp(2) + ".sqlite"));
+  copy_database_to(outside("decade") / ("lumeno_" + fake_stamp(9) + ".sqlite"));
+  add_tag("stamp_ten");
+  // Ten sorts before nine as text; the stamp's time decides.
+  copy_database_to(outside("decade") / ("lumeno_" + fake_stamp(10) + ".sqlite"));
   close();
 
   ASSERT_TRUE(restore_backup(root(), outside("both")).ok());
   EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), std::vector<std::string>{"fixed"});
   ASSERT_TRUE(restore_backup(root(), outside("stamped")).ok());
-  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), (std::vector<std::string>{"fixed", "stamp_one"}));
+  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), (std::vector<std::string>{"fixed", "stamp_one", "stamp_two"}));
+  ASSERT_TRUE(restore_backup(root(), outside("decade")).ok());
+  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"),
+            (std::vector<std::string>{"fixed", "stamp_one", "stamp_ten", "stamp_two"}));
 }
 
 TEST_F(BackupTest, RefusedRestoresLeaveTheVaultByteForByte) {
@@ -383,6 +393,76 @@ TEST_F(BackupTest, RefusedRestoresLeaveTheVaultByteForByte) {
     EXPECT_EQ(restored.error().text(), c.message);
     EXPECT_EQ(snapshot(root()), before);
   }
+}
+
+// Every file the restore left behind in the vault: its folders in "backups" and its staged
+// copies in the root.
+std::vector<std::string> restore_leftovers(const fs::path& root) {
+  std::vector<std::string> found;
+  for (const fs::path& folder : {root, root / "backups"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::string name = entry.path().filename();
+      if (name.starts_with(".restore-")) found.push_back(fs::relative(entry.path(), root));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A disk that fills up while the backup's database is copied in: the vault's own database stays
+// whole and opens again, the failure is reported, and no copy is left behind.
+TEST(RestoreOnAFullDisk, TheVaultKeepsItsDatabaseAndNothingIsLeftBehind) {
+  TempDir dir;
+  testing::SmallDisk disk(dir.path() / "disk", 5 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  const fs::path root = dir.path() / "disk" / "vault";
+  {
+    auto vault = open_as_user(root);
+    ASSERT_TRUE(vault.ok()) << vault.error().text();
+    ASSERT_TRUE(vault->db->exec("INSERT INTO tags(id, name, created_at) VALUES ('tag_kept', 'kept', 0)").ok());
+  }
+  // A backup of about 3 MB (the text and its index), taken on the big disk.
+  const fs::path source = dir.path() / "source";
+  {
+    auto big = open_as_user(source);
+    ASSERT_TRUE(big.ok()) << big.error().text();
+    ASSERT_TRUE(big->db->exec("INSERT INTO tags(id, name, created_at) VALUES ('tag_big', printf('%.*c', 1572864, 'x'), 0)")
+                    .ok());
+    ASSERT_TRUE(auto_backup(*big).ok());
+  }
+  const std::string before = read_bytes(root / "lumeno.sqlite");
+
+  Status restored = restore_backup(root, source / "backups" / "auto");
+  ASSERT_FALSE(restored.ok());
+  EXPECT_EQ(restored.error().text(),
+            "failed to restore sqlite from " + (source / "backups" / "auto" / "lumeno.sqlite").string());
+  EXPECT_EQ(read_bytes(root / "lumeno.sqlite"), before);
+  EXPECT_EQ(restore_leftovers(root), std::vector<std::string>{});
+  auto reopened = open_as_user(root);
+  ASSERT_TRUE(reopened.ok()) << reopened.error().text();
+  EXPECT_EQ(tags_in(root / "lumeno.sqlite"), std::vector<std::string>{"kept"});
+}
+
+// A restore killed half-way leaves its folder and staged copies; the next restore clears them,
+// but never those of a restore that is still running (it holds its folder's lock).
+TEST_F(BackupTest, ARestoreClearsWhatKilledRestoresLeftBehind) {
+  add_tag("saved");
+  ASSERT_TRUE(export_backup(app(), outside("sets").string()).ok());
+  close();
+  fs::create_directories(root() / "backups" / ".restore-dead01");
+  write_bytes(root() / "backups" / ".restore-dead01" / "lumeno.sqlite", "old copy");
+  write_bytes(root() / ".restore-dead01-lumeno.sqlite", "staged");
+  write_bytes(root() / ".restore-gone02-ops.jsonl", "staged without its folder");
+  fs::create_directories(root() / "backups" / ".restore-live03");
+  int live = ::open((root() / "backups" / ".restore-live03").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  write_bytes(root() / ".restore-live03-lumeno.sqlite", "staged by a running restore");
+
+  Status restored = restore_backup(root(), outside("sets"));
+  ::close(live);
+  ASSERT_TRUE(restored.ok()) << restored.error().text();
+  EXPECT_EQ(restore_leftovers(root()),
+            (std::vector<std::string>{".restore-live03-lumeno.sqlite", "backups/.restore-live03"}));
 }
 
 TEST(RemoveIfPresent, OnlyAMissingFileIsPassedOver) {

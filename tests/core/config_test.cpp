@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/vault_open.h"
+#include "support/hostile_files.h"
 #include "support/temp_dir.h"
 #include "support/vault_files.h"
 
@@ -138,7 +139,7 @@ TEST(ConfigText, StringFormsAndTheirEscapes) {
       {"backslash and trailing single quote as basic", "a\\b'", "\"a\\\\b'\""},
       {"backslash and three single quotes as basic", "a'''\\b", "\"a'''\\\\b\""},
       {"backslash and carriage return as basic", "a\\\rb", "\"a\\\\\\rb\""},
-      {"backslash and a C1 control as basic", "a\\\xC2\x85", "\"a\\\\\xC2\x85\""},
+      {"backslash and a C1 control as literal", "a\\\xC2\x85", "'a\\\xC2\x85'"},
       {"line feed as multi-line basic", "line1\nline2", "\"\"\"\nline1\nline2\"\"\""},
       {"leading line feed kept", "\nx", "\"\"\"\n\nx\"\"\""},
       {"multi-line basic escapes", "a\r\n\"b\"", "\"\"\"\na\\r\n\\\"b\\\"\"\"\""},
@@ -318,9 +319,9 @@ TEST_F(DeviceIdTest, ADatabaseWithoutIdTakesTheFileIdWithoutRewritingIt) {
   EXPECT_EQ(open(), "device_from_file");
   EXPECT_EQ(stored_ids(), std::vector<std::string>{"device_from_file"});
   EXPECT_EQ(read_bytes(config()), edited);
-  // The next opening mirrors the database again, dropping the comments.
+  // The file already mirrors the database now, so later openings leave it as well.
   EXPECT_EQ(open(), "device_from_file");
-  EXPECT_EQ(read_bytes(config()), default_with_id("device_from_file"));
+  EXPECT_EQ(read_bytes(config()), edited);
 }
 
 TEST_F(DeviceIdTest, ABlankFileIdIsReplacedByANewOne) {
@@ -367,6 +368,29 @@ TEST_F(DeviceIdTest, AFolderNamedConfigTomlIsLeftAlone) {
   fs::create_directory(config());
   EXPECT_EQ(open(), id);
   EXPECT_TRUE(fs::is_directory(config()));
+}
+
+// A file that already holds the database's id is the mirror it should be: the user's comments
+// and keys of their own stay.
+TEST_F(DeviceIdTest, AFileThatAlreadyHoldsTheIdIsNotRewritten) {
+  std::string id = open();
+  const std::string annotated = "# my relay notes\n" + default_with_id(id) + "custom = 1\n";
+  write_bytes(config(), annotated);
+  EXPECT_EQ(open(), id);
+  EXPECT_EQ(read_bytes(config()), annotated);
+}
+
+// A FIFO named "config.toml" is not read (that would wait for a writer forever); the opening
+// goes on without the file, as with any file that cannot be read.
+TEST_F(DeviceIdTest, AFifoNamedConfigTomlIsNotWaitedOn) {
+  std::string id = open();
+  testing::make_fifo(config());
+  std::string reopened;
+  EXPECT_TRUE(testing::finishes_without_the_fifo(config(), [&] { reopened = open(); }));
+  EXPECT_EQ(reopened, id);
+  struct stat info {};
+  ASSERT_EQ(::stat(config().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "core/db.h"
 #include "core/operation_log.h"
+#include "support/hostile_files.h"
 #include "support/test_vault.h"
+#include "support/vault_files.h"
 
 namespace lumeno::core {
 namespace {
@@ -184,6 +186,37 @@ TEST(Transactions, FailedBeginLeavesTheRunnerUsable) {
   });
   ASSERT_TRUE(ran.ok());
   EXPECT_EQ(vault.journal_line_count(), 1);
+}
+
+// A disk that fills up in the middle of a line: the line is taken back whole, so the next
+// record starts on a line of its own and every line stays one JSON object.
+TEST(Journal, AFailedAppendLeavesTheFileAsItWas) {
+  testing::TempDir dir;
+  const auto journal = dir.path() / "ops.jsonl";
+  testing::write_bytes(journal, "{\"a\":1}\n");
+  {
+    testing::FileSizeCap cap(12);
+    auto appended = append_ops_journal_line(journal, "{\"b\":\"" + std::string(40, 'x') + "\"}\n");
+    ASSERT_FALSE(appended.ok());
+    EXPECT_EQ(appended.error().text(), "failed to write " + journal.string() + ": File too large");
+  }
+  EXPECT_EQ(testing::read_bytes(journal), "{\"a\":1}\n");
+  ASSERT_TRUE(append_ops_journal_line(journal, "{\"c\":3}\n").ok());
+  EXPECT_EQ(testing::read_bytes(journal), "{\"a\":1}\n{\"c\":3}\n");
+}
+
+// A FIFO in place of the journal is refused at once; a long line would otherwise wait forever
+// for a reader while the vault's lock is held.
+TEST(Journal, AFifoInItsPlaceIsRefusedWithoutWaiting) {
+  testing::TempDir dir;
+  const auto journal = dir.path() / "ops.jsonl";
+  testing::make_fifo(journal);
+  Status appended;
+  EXPECT_TRUE(testing::finishes_without_the_fifo(journal, [&] {
+    appended = append_ops_journal_line(journal, std::string(100000, 'x') + "\n");
+  }));
+  ASSERT_FALSE(appended.ok());
+  EXPECT_EQ(appended.error().text(), "failed to open " + journal.string() + ": not a regular file");
 }
 
 }  // namespace
