@@ -2,7 +2,13 @@
 // does (opens the vault as the user, takes the start-up backup, registers the state with its
 // role), runs every request line of standard input as a command call, concurrently, writes
 // one answer line per request to standard output, and at the end of input waits for the
-// calls in flight and takes the exit backup through a second opening of the vault.
+// calls in flight and takes the exit backup through a second opening of the vault. SIGTERM and
+// SIGINT count as the end of input: the host stops reading, lets the calls in flight finish,
+// takes the exit backup and exits 0.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -67,6 +73,18 @@ int main(int argc, char** argv) {
   }
   // A reader that goes away must not end the host before its exit backup.
   std::signal(SIGPIPE, SIG_IGN);
+  // Blocked before any thread starts, so every thread inherits the mask and the two signals
+  // only ever arrive through the descriptor the request loop watches.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  int stop_fd = signalfd(-1, &ending, SFD_CLOEXEC);
+  if (stop_fd < 0) {
+    std::cerr << "failed to watch for SIGTERM and SIGINT\n";
+    return 1;
+  }
 
   std::filesystem::path vault_dir = options->vault;
   core::Result<core::App> opened = core::open_as_user(vault_dir);
@@ -83,8 +101,7 @@ int main(int argc, char** argv) {
     // Every responder holds the writer, so it must outlive the runtime that waits for them.
     desktop::AnswerWriter writer(stdout);
     desktop::CommandRuntime runtime(state);
-    std::string line;
-    while (std::getline(std::cin, line)) desktop::handle_request_line(runtime, line, writer);
+    desktop::serve_request_lines(runtime, writer, STDIN_FILENO, stop_fd);
     runtime.wait_idle();
 
     // The exit backup goes through a second App; the first one is left alone.

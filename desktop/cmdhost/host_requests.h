@@ -28,8 +28,14 @@ class AnswerWriter {
 
 std::string answer_line(const core::Json& id, const CommandResult& result);
 
-// Starts the line's command without waiting for it; a line that is not a request is answered
-// at once with the reason.
+// Starts the line's command without waiting for it; a line that is not a request (no JSON, no
+// object, nested deeper than JSON documents may be) is answered at once with the reason.
 void handle_request_line(CommandRuntime& runtime, std::string_view line, AnswerWriter& writer);
+
+// Reads request lines from `input_fd` and starts each one, until the end of the input or until
+// `stop_fd` becomes readable (a signal to end, read through a signalfd), whichever comes first.
+// A last line without its line feed still counts at the end of the input. Returns without
+// waiting for the commands it started.
+void serve_request_lines(CommandRuntime& runtime, AnswerWriter& writer, int input_fd, int stop_fd);
 
 }  // namespace lumeno::desktop

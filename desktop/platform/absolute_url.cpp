@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 
 namespace lumeno::desktop {
 namespace {
@@ -26,6 +27,66 @@ std::string_view strip_c0_and_space(std::string_view text) {
   return text;
 }
 
+// The scheme at the start of the text as the URL standard reads it (a letter, then letters,
+// digits, "+", "-" or "."), lower-cased, or empty when the text does not start with one.
+std::string leading_scheme(std::string_view text) {
+  auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.empty() || !alpha(text.front())) return {};
+  size_t end = 1;
+  while (end < text.size() && (alpha(text[end]) || digit(text[end]) || text[end] == '+' || text[end] == '-' ||
+                               text[end] == '.')) {
+    ++end;
+  }
+  if (end == text.size() || text[end] != ':') return {};
+  std::string scheme(text.substr(0, end));
+  for (char& c : scheme) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return scheme;
+}
+
+bool is_special_scheme(std::string_view scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+         scheme == "file";
+}
+
+// Bytes the URL standard percent-encodes in a path, query or fragment, and which libcurl refuses
+// as they stand.
+bool needs_percent_encoding(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte == 0x7f || c == '"' || c == '<' || c == '>' || c == '`';
+}
+
+// A special URL made ready for libcurl the way the URL standard reads it: any run of slashes or
+// backslashes after the scheme is "//" (not for "file", whose slashes count), a backslash before
+// the query is "/", and blanks, controls and the few characters the standard encodes are
+// percent-encoded after the host.
+std::string prepare_special(std::string_view text, std::string_view scheme) {
+  std::string out(text.substr(0, scheme.size() + 1));
+  std::string_view rest = text.substr(scheme.size() + 1);
+  if (scheme != "file") {
+    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+    out += "//";
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  bool after_host = scheme == "file";
+  bool in_query = false;
+  for (char c : rest) {
+    if (c == '?' || c == '#') in_query = true;
+    if (c == '\\' && !in_query) c = '/';
+    if (c == '/' || c == '?' || c == '#') after_host = true;
+    if (after_host && needs_percent_encoding(c)) {
+      out += '%';
+      out += kHex[static_cast<unsigned char>(c) >> 4];
+      out += kHex[static_cast<unsigned char>(c) & 0x0f];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 core::Error parser_error(CURLUcode code) { return core::plain(curl_url_strerror(code)); }
 
 core::Result<std::string> get_part(CURLU* handle, CURLUPart part, unsigned flags) {
@@ -45,9 +106,19 @@ void lower_ascii(std::string& text) {
 }  // namespace
 
 core::Result<AbsoluteUrl> parse_absolute_url(std::string_view text) {
-  const std::string input(strip_c0_and_space(text));
+  std::string input(strip_c0_and_space(text));
   // The parser reads a C string: an embedded NUL would silently cut the URL short.
   if (input.find('\0') != std::string::npos) return parser_error(CURLUE_MALFORMED_INPUT);
+  // Tabs and line breaks anywhere are dropped, as the URL standard does.
+  std::erase_if(input, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+
+  // A scheme without a fixed shape (mailto:, javascript:, data:) is an absolute URL all the
+  // same; libcurl cannot read it, and the callers refuse it by its scheme.
+  const std::string scheme = leading_scheme(input);
+  if (!scheme.empty() && !is_special_scheme(scheme)) {
+    return AbsoluteUrl{scheme, scheme + input.substr(scheme.size())};
+  }
+  if (!scheme.empty()) input = prepare_special(input, scheme);
 
   // A fresh handle for every parse, so nothing of an earlier URL can fill a gap in this one.
   UrlHandle handle(curl_url());

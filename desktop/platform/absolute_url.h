@@ -1,7 +1,10 @@
-// Parsing of the URLs the page hands to the network commands. libcurl's URL parser does the
-// work; on top of it the text is stripped of leading and trailing blanks and control characters
-// (as the URL standard does) and the result is brought to one normal form: lower-case scheme and
-// host, the scheme's default port dropped, an empty path written as "/".
+// Parsing of the URLs the page hands to the network commands, as the URL standard reads them.
+// libcurl's URL parser does the work for the special schemes (http, https, ws, wss, ftp, file),
+// once the text is prepared the way the standard prepares it: blanks and controls stripped from
+// both ends, tabs and line breaks dropped, backslashes read as slashes, blanks percent-encoded.
+// The result is one normal form: lower-case scheme and host, the scheme's default port dropped,
+// an empty path written as "/". Any other scheme (mailto:, javascript:) is taken as it stands,
+// so that the callers refuse it by its scheme.
 #pragma once
 
 #include <string>

@@ -1,6 +1,8 @@
 #include "desktop/runtime/command_runtime.h"
 
+#include <cstdio>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "desktop/runtime/command_args.h"
@@ -13,27 +15,40 @@ namespace {
 
 CommandResult internal_error() { return CommandResult::rejection(error_payload("internal server error", "internal_error")); }
 
-CommandResult to_answer(core::Result<core::Json> outcome) {
-  if (!outcome.ok()) return CommandResult::rejection(core_error_payload(outcome.error()));
+// The page reads only "internal server error"; the cause goes to standard error, one line with
+// the command's name, so that someone can act on it.
+void log_internal_error(std::string_view command, const core::Error& error) {
+  const core::CoreError* core = error.core();
+  if (core != nullptr && core->kind() != core::CoreError::Kind::Internal) return;
+  std::fprintf(stderr, "%.*s failed: %s\n", static_cast<int>(command.size()), command.data(),
+               error.text_with_causes().c_str());
+}
+
+CommandResult to_answer(std::string_view command, core::Result<core::Json> outcome) {
+  if (!outcome.ok()) {
+    log_internal_error(command, outcome.error());
+    return CommandResult::rejection(core_error_payload(outcome.error()));
+  }
   return CommandResult::success(std::move(outcome).value());
 }
 
 // Step 8: the caller still holds the guard; a failure becomes its payload here, and nothing
 // a command throws escapes the worker (it would end the process). An App that a restore
 // could not open again is opened now, or the command fails without the core.
-CommandResult convert_under_lock(const UsesApp& work, const AppGuard& guard) {
+CommandResult convert_under_lock(std::string_view command, const UsesApp& work, const AppGuard& guard) {
   try {
     core::Result<core::App*> app = guard.open_app();
-    if (!app.ok()) return to_answer(app.release_error());
-    return to_answer(work.run(**app));
+    if (!app.ok()) return to_answer(command, app.release_error());
+    return to_answer(command, work.run(**app));
   } catch (...) {
     return internal_error();
   }
 }
 
-CommandResult replace_under_lock(const ReplacesApp& work, AppState& state, AppGuard& guard) {
+CommandResult replace_under_lock(std::string_view command, const ReplacesApp& work, AppState& state,
+                                 AppGuard& guard) {
   try {
-    return to_answer(work.run(state, guard));
+    return to_answer(command, work.run(state, guard));
   } catch (...) {
     return internal_error();
   }
@@ -136,7 +151,7 @@ void CommandRuntime::run(const CommandSpec& spec, PendingCall call) {
         return core::plain("command failed before taking the lock");
       }
     }();
-    if (!next.ok()) return call.answer(CommandResult::rejection(core_error_payload(next.error())));
+    if (!next.ok()) return call.answer(to_answer(spec.name, next.release_error()));
     plan = std::move(next).value();
   }
 
@@ -167,7 +182,7 @@ void CommandRuntime::run_with_app(LockUse lock, PendingCall call, UsesApp work) 
   auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
     try {
       pool_.post([call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
-        CommandResult result = convert_under_lock(work, guard);
+        CommandResult result = convert_under_lock(call.call().name, work, guard);
         guard.release();
         call.answer(std::move(result));
       });
@@ -185,7 +200,7 @@ void CommandRuntime::run_replacing_app(PendingCall call, ReplacesApp work) {
   auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
     try {
       pool_.post([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
-        CommandResult result = replace_under_lock(work, state_, guard);
+        CommandResult result = replace_under_lock(call.call().name, work, state_, guard);
         guard.release();
         call.answer(std::move(result));
       });

@@ -88,37 +88,9 @@ Result<std::string> read_regular_file(const fs::path& path, bool* not_regular = 
   return bytes;
 }
 
-// Deeper documents are refused as malformed: copying or writing one recurses once per level,
-// and a file of a few kilobytes of brackets would otherwise exhaust the stack.
-constexpr int kMaxNesting = 128;
-
-bool nesting_exceeds_limit(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 // The document and, when the text is no JSON, the reader's message.
 Json parse_document(const std::string& text, std::optional<std::string>& error) {
-  if (nesting_exceeds_limit(text)) {
+  if (json_nesting_exceeds_limit(text)) {
     error = "recursion limit exceeded";
     return Json::object();
   }

@@ -19,6 +19,9 @@ struct App {
   std::string device_id;
   std::unique_ptr<Database> db;
   bool fts_enabled = false;
+  // True when this opening found no database (missing, empty or a dangling link) and made a
+  // new one; the automatic backup then keeps what it held rather than overwrite it.
+  bool created_database = false;
 };
 
 }  // namespace lumeno::core

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <system_error>
@@ -98,10 +99,14 @@ struct SetNames {
 };
 
 Status copy_vault_files(App& app, const fs::path& folder, const SetNames& names, const SetMessages& messages) {
-  if (!copy_database(app.db->conn(), folder / names.database).ok()) return plain(messages.database);
-  if (!copy_if_exists(app.root / kOpsFileName, folder / names.ops).ok()) return plain(messages.ops);
-  if (!copy_if_exists(app.root / kConfigFileName, folder / names.config).ok()) {
-    return plain(messages.config);
+  if (auto copied = copy_database(app.db->conn(), folder / names.database); !copied.ok()) {
+    return plain(messages.database, copied.release_error());
+  }
+  if (auto copied = copy_if_exists(app.root / kOpsFileName, folder / names.ops); !copied.ok()) {
+    return plain(messages.ops, copied.release_error());
+  }
+  if (auto copied = copy_if_exists(app.root / kConfigFileName, folder / names.config); !copied.ok()) {
+    return plain(messages.config, copied.release_error());
   }
   return {};
 }
@@ -441,9 +446,38 @@ Result<fs::path> find_backup_database(const fs::path& folder) {
   return folder / *std::max_element(names.begin(), names.end(), older_database_name);
 }
 
+namespace {
+
+// A vault whose database was just made anew (deleted, emptied, a dangling link) must not have
+// its last good backup overwritten by an empty one: the files of "backups/auto" are renamed
+// into a set of their own there, and one line says so.
+Status keep_earlier_auto_backup(const fs::path& folder) {
+  std::error_code ec;
+  if (fs::file_size(folder / kDatabaseFileName, ec) == 0 || ec) return {};
+  std::string stamp = TRY(make_backup_stamp());
+  SetNames kept = stamped_names(stamp);
+  for (const auto& [name, kept_name] : {std::pair{std::string(kDatabaseFileName), kept.database},
+                                        std::pair{std::string(kOpsFileName), kept.ops},
+                                        std::pair{std::string(kConfigFileName), kept.config}}) {
+    if (fs::symlink_status(folder / name, ec).type() == fs::file_type::not_found) continue;
+    fs::rename(folder / name, folder / kept_name, ec);
+    if (ec) return file_system_error("failed to keep the earlier backup", folder / name, ec);
+  }
+  std::fprintf(stderr, "the vault's database was made anew; the earlier automatic backup is kept as %s\n",
+               (folder / kept.database).c_str());
+  return {};
+}
+
+}  // namespace
+
 Result<fs::path> auto_backup(App& app) {
   fs::path folder = app.root / "backups" / "auto";
   TRY(create_dirs(folder));
+  if (app.created_database) {
+    TRY(keep_earlier_auto_backup(folder));
+    // Kept once; later backups of this opening hold the vault's own new data.
+    app.created_database = false;
+  }
   TRY(copy_vault_files(app, folder, {std::string(kDatabaseFileName), std::string(kOpsFileName),
                                      std::string(kConfigFileName)},
                        {"SQLite auto backup failed", "failed to auto backup ops.jsonl",
@@ -458,11 +492,11 @@ Status create_backup(App& app, BackupKind kind) {
     TRY(create_dirs(folder));
     return make_backup_stamp();
   }();
-  if (!stamp.ok()) return plain("failed to create backup directory for kind: " + name);
+  if (!stamp.ok()) return plain("failed to create backup directory for kind: " + name, stamp.release_error());
   TRY(copy_vault_files(app, folder, stamped_names(*stamp),
                        {"SQLite backup failed for kind: " + name, "failed to backup ops.jsonl",
                         "failed to backup config.toml"}));
-  if (!prune_backups(folder).ok()) return plain("failed to prune old backups");
+  if (auto pruned = prune_backups(folder); !pruned.ok()) return plain("failed to prune old backups", pruned.release_error());
   return {};
 }
 
@@ -482,7 +516,9 @@ Result<fs::path> export_backup(App& app, const std::optional<std::string>& folde
   TRY(copy_vault_files(app, target, stamped_names(stamp),
                        {"SQLite export backup failed", "failed to export backup ops.jsonl",
                         "failed to export backup config.toml"}));
-  if (!prune_backups(target).ok()) return plain("failed to prune old export backups");
+  if (auto pruned = prune_backups(target); !pruned.ok()) {
+    return plain("failed to prune old export backups", pruned.release_error());
+  }
   return target;
 }
 
@@ -499,7 +535,9 @@ Status restore_backup(const fs::path& vault_root, const fs::path& backup_folder)
     TRY(copy_aside(source_database, aside.dir() / source_database.filename()));
     TRY(copy_aside(backup_folder / kOpsFileName, aside.dir() / kOpsFileName));
     TRY(copy_aside(backup_folder / kConfigFileName, aside.dir() / kConfigFileName));
-    if (!auto_backup(vault).ok()) return plain("save-before-restore auto backup failed");
+    if (auto saved = auto_backup(vault); !saved.ok()) {
+      return plain("save-before-restore auto backup failed", saved.release_error());
+    }
   }
 
   // Every file is copied whole beside its place before any of the vault's is replaced.
@@ -507,15 +545,17 @@ Status restore_backup(const fs::path& vault_root, const fs::path& backup_folder)
   StagedFile staged_database;
   StagedFile staged_ops;
   StagedFile staged_config;
-  if (!staged_database.copy(database, aside.staged(vault_root, kDatabaseFileName)).ok()) {
-    return plain("failed to restore sqlite from " + source_database.string());
+  if (auto staged = staged_database.copy(database, aside.staged(vault_root, kDatabaseFileName)); !staged.ok()) {
+    return plain("failed to restore sqlite from " + source_database.string(), staged.release_error());
   }
-  if (!stage_if_exists(staged_ops, aside.dir() / kOpsFileName, aside.staged(vault_root, kOpsFileName)).ok()) {
-    return plain("failed to restore ops.jsonl");
+  if (auto staged = stage_if_exists(staged_ops, aside.dir() / kOpsFileName, aside.staged(vault_root, kOpsFileName));
+      !staged.ok()) {
+    return plain("failed to restore ops.jsonl", staged.release_error());
   }
-  if (!stage_if_exists(staged_config, aside.dir() / kConfigFileName, aside.staged(vault_root, kConfigFileName))
-           .ok()) {
-    return plain("failed to restore config.toml");
+  if (auto staged =
+          stage_if_exists(staged_config, aside.dir() / kConfigFileName, aside.staged(vault_root, kConfigFileName));
+      !staged.ok()) {
+    return plain("failed to restore config.toml", staged.release_error());
   }
 
   // A log left beside the old database would be replayed into the restored one, so only a
@@ -534,7 +574,7 @@ Status restore_backup(const fs::path& vault_root, const fs::path& backup_folder)
   }
 
   auto restored = open_workspace(vault_root, "user", std::nullopt);
-  if (!restored.ok()) return plain("restored database failed to open");
+  if (!restored.ok()) return plain("restored database failed to open", restored.release_error());
   return check_restored(*restored->db);
 }
 

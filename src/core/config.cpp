@@ -297,23 +297,42 @@ std::optional<std::string> file_device_id(const std::filesystem::path& root) {
 
 }  // namespace
 
-Result<std::string> ensure_device_id(Database& db, const std::filesystem::path& root) {
+namespace {
+
+// The id as the database settles it: the stored one, else the file's, else a new one;
+// `rewrite_file` says whether the file is to be brought in line once it is committed.
+Result<std::string> settle_device_id(Database& db, const std::filesystem::path& root, bool& rewrite_file) {
   std::optional<std::string> stored = TRY(stored_device_id(db));
   if (stored && !is_blank(*stored)) {
     // A file that already mirrors the id keeps the user's comments and other keys.
-    if (file_device_id(root) != stored) (void)write_config_device_id(root, *stored);
+    rewrite_file = file_device_id(root) != stored;
     return std::move(*stored);
   }
-
   if (std::optional<std::string> from_file = file_device_id(root); from_file && !is_blank(*from_file)) {
     TRY(store_device_id(db, *from_file));
     return std::move(*from_file);
   }
-
   std::string made = new_prefixed_id("device");
   TRY(store_device_id(db, made));
-  (void)write_config_device_id(root, made);
+  rewrite_file = true;
   return made;
+}
+
+}  // namespace
+
+Result<std::string> ensure_device_id(Database& db, const std::filesystem::path& root) {
+  // Read and write in one transaction: two Apps opening a vault without an id at once must
+  // settle on the same one.
+  TRY(db.exec("BEGIN IMMEDIATE"));
+  bool rewrite_file = false;
+  Result<std::string> settled = settle_device_id(db, root, rewrite_file);
+  if (!settled.ok()) {
+    if (db.in_transaction()) (void)db.exec("ROLLBACK");
+    return settled;
+  }
+  TRY(db.exec("COMMIT"));
+  if (rewrite_file) (void)write_config_device_id(root, *settled);
+  return settled;
 }
 
 }  // namespace lumeno::core

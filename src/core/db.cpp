@@ -49,6 +49,9 @@ void drop_hooks_from(Database& db, size_t mark) {
 }
 
 void rollback_outermost(Database& db) {
+  // SQLite rolls back by itself on some failures (a full disk, an I/O error); a second
+  // ROLLBACK would only fail and print a line for nothing.
+  if (!db.in_transaction()) return;
   if (auto rolled = db.exec("ROLLBACK"); !rolled.ok()) {
     std::fprintf(stderr, "failed to rollback transaction: %s\n", rolled.error().text().c_str());
   }

@@ -4,6 +4,7 @@
 // yields the value, so a ten-step operation reads as ten lines.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,12 @@ namespace lumeno::core {
 class Error {
  public:
   static Error message(std::string text) { return Error(std::move(text)); }
+  // A message that names the step which failed, carrying the failure underneath as its cause.
+  static Error message(std::string text, Error cause) {
+    Error error(std::move(text));
+    error.cause_ = std::make_shared<const Error>(std::move(cause));
+    return error;
+  }
   Error(CoreError core) : value_(std::move(core)) {}  // NOLINT: a CoreError is an Error
 
   // The carried CoreError, or null for a plain message.
@@ -28,11 +35,22 @@ class Error {
     return std::get<std::string>(value_);
   }
 
-  bool operator==(const Error&) const = default;
+  // The failure underneath, when this error was given one.
+  const Error* cause() const { return cause_.get(); }
+
+  // The text followed by every cause's, joined by ": ", for logs that must show why.
+  std::string text_with_causes() const {
+    std::string out = text();
+    for (const Error* c = cause(); c != nullptr; c = c->cause()) out += ": " + c->text();
+    return out;
+  }
+
+  bool operator==(const Error& other) const { return value_ == other.value_; }
 
  private:
   explicit Error(std::string text) : value_(std::move(text)) {}
   std::variant<std::string, CoreError> value_;
+  std::shared_ptr<const Error> cause_;
 };
 
 template <class T>
@@ -84,6 +102,7 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 inline Error plain(std::string text) { return Error::message(std::move(text)); }
+inline Error plain(std::string text, Error cause) { return Error::message(std::move(text), std::move(cause)); }
 
 }  // namespace lumeno::core
 

@@ -300,24 +300,35 @@ Status check_table_columns(sqlite3* conn, std::string_view table, const std::vec
   return {};
 }
 
-Status init_or_check_schema(sqlite3* conn, const std::filesystem::path& vault_root) {
+namespace {
+
+Result<bool> has_workspaces_table(sqlite3* conn) {
   auto probe = TRY(Statement::prepare(
       conn, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'workspaces'"));
   TRY(probe.step());
-  int64_t workspaces = TRY(probe.integer(0));
+  return TRY(probe.integer(0)) != 0;
+}
 
-  if (workspaces == 0) {
+}  // namespace
+
+Status init_or_check_schema(sqlite3* conn, const std::filesystem::path& vault_root) {
+  if (!TRY(has_workspaces_table(conn))) {
     // One transaction: a creation cut short must not leave a database that the next opening
-    // takes as complete.
+    // takes as complete. The probe is asked again inside it, so that of two openings of a new
+    // vault at once only the first creates the schema and the second finds it.
     TRY(exec_sql(conn, "BEGIN IMMEDIATE"));
-    Status created = create_new_database(conn, vault_root);
+    Status created = [&]() -> Status {
+      if (TRY(has_workspaces_table(conn))) return {};
+      return create_new_database(conn, vault_root);
+    }();
     if (!created.ok()) {
+      if (sqlite3_get_autocommit(conn) != 0) return created;  // SQLite rolled back already
       if (auto rolled = exec_sql(conn, "ROLLBACK"); !rolled.ok()) {
         std::fprintf(stderr, "failed to rollback transaction: %s\n", rolled.error().text().c_str());
       }
       return created;
     }
-    return exec_sql(conn, "COMMIT");
+    TRY(exec_sql(conn, "COMMIT"));
   }
 
   for (const auto& table : expected_tables()) {

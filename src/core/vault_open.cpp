@@ -65,10 +65,12 @@ Result<sqlite3*> open_sqlite_file(const std::filesystem::path& file) {
 
 Result<std::unique_ptr<Database>> open_connection(const std::filesystem::path& file) {
   auto db = std::make_unique<Database>(TRY(open_sqlite_file(file)));
-  // Each on its own; journal_mode answers with the mode in force, which is not needed.
+  // Each on its own; journal_mode answers with the mode in force, which is not needed. The busy
+  // time-out comes first: switching a new database to WAL needs its lock, which another App
+  // opening the same vault may hold for a moment.
+  TRY(db->exec("PRAGMA busy_timeout = 5000"));
   TRY(db->exec("PRAGMA foreign_keys = ON"));
   TRY(db->exec("PRAGMA journal_mode = WAL"));
-  TRY(db->exec("PRAGMA busy_timeout = 5000"));
   return db;
 }
 
@@ -100,6 +102,8 @@ Status check_integrity(Database& db) {
 Result<App> open_workspace(const std::filesystem::path& root, std::string_view actor_type,
                            std::optional<std::string> actor_id) {
   TRY(ensure_workspace_dirs(root));
+  std::error_code size_ec;
+  bool created_database = std::filesystem::file_size(root / kDatabaseFileName, size_ec) == 0 || size_ec;
   std::unique_ptr<Database> db = TRY(open_connection(root / kDatabaseFileName));
   TRY(init_or_check_schema(db->conn(), root));
   TRY(check_integrity(*db));
@@ -113,6 +117,7 @@ Result<App> open_workspace(const std::filesystem::path& root, std::string_view a
   app.device_id = std::move(device_id);
   app.db = std::move(db);
   app.fts_enabled = fts_enabled;
+  app.created_database = created_database;
 
   TRY(ensure_perspectives(app));
   TRY(ensure_vote_constraints(app));

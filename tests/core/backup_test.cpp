@@ -465,6 +465,49 @@ TEST_F(BackupTest, ARestoreClearsWhatKilledRestoresLeftBehind) {
             (std::vector<std::string>{".restore-live03-lumeno.sqlite", "backups/.restore-live03"}));
 }
 
+// A database that is gone, empty or a dangling link is made anew at the next opening; the
+// start-up backup must not then replace the last good backup with the empty vault.
+TEST_F(BackupTest, AnEmptiedDatabaseDoesNotOverwriteTheLastGoodBackup) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> lose;
+  };
+  const std::vector<Case> cases = {
+      {"emptied", [](const fs::path& db) { write_bytes(db, ""); }},
+      {"deleted", [](const fs::path& db) { fs::remove(db); }},
+      {"dangling link", [](const fs::path& db) { fs::remove(db); fs::create_symlink(db.string() + ".gone", db); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(root());
+    reopen();
+    add_tag("precious");
+    write_bytes(root() / "ops.jsonl", "precious\n");
+    ASSERT_TRUE(auto_backup(app()).ok());
+    const std::string good = read_bytes(root() / "backups/auto/lumeno.sqlite");
+    close();
+    c.lose(root() / "lumeno.sqlite");
+    fs::remove(root() / "lumeno.sqlite-wal");
+    fs::remove(root() / "lumeno.sqlite-shm");
+
+    reopen();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(auto_backup(app()).ok());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> names = names_in(root() / "backups/auto");
+    ASSERT_EQ(names.size(), 5u) << ::testing::PrintToString(names);
+    const std::string kept = names[1];  // "lumeno.sqlite" sorts before "lumeno_{stamp}.sqlite"
+    ASSERT_TRUE(std::regex_match(kept, kStampedDatabase)) << kept;
+    EXPECT_EQ(read_bytes(root() / "backups/auto" / kept), good);
+    EXPECT_EQ(tags_in(root() / "backups/auto/lumeno.sqlite"), std::vector<std::string>{});
+    EXPECT_EQ(said, "the vault's database was made anew; the earlier automatic backup is kept as " +
+                        (root() / "backups/auto" / kept).string() + "\n");
+    // Later backups of this opening refresh the automatic backup as usual.
+    ASSERT_TRUE(auto_backup(app()).ok());
+    EXPECT_EQ(names_in(root() / "backups/auto").size(), 5u);
+  }
+}
+
 TEST(RemoveIfPresent, OnlyAMissingFileIsPassedOver) {
   TempDir dir;
   EXPECT_TRUE(remove_if_present(dir.path() / "missing-wal").ok());

@@ -188,6 +188,24 @@ TEST(Transactions, FailedBeginLeavesTheRunnerUsable) {
   EXPECT_EQ(vault.journal_line_count(), 1);
 }
 
+// On a full disk SQLite rolls the transaction back by itself before the body's failure
+// arrives; the runner must not try again and print "no transaction is active" each time.
+TEST(Transactions, ATransactionSqliteRolledBackIsNotRolledBackAgain) {
+  TestVault vault;
+  auto& app = vault.app();
+  ::testing::internal::CaptureStderr();
+  auto ran = run_in_transaction(*app.db, [&]() -> Status {
+    TRY(log_note(app, "idea_1"));
+    TRY(app.db->exec("ROLLBACK"));  // what SQLite does on SQLITE_FULL
+    return plain("database or disk is full");
+  });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error().text(), "database or disk is full");
+  EXPECT_EQ(vault.journal(), "");
+  EXPECT_TRUE(app.db->tx_marks.empty());
+}
+
 // A disk that fills up in the middle of a line: the line is taken back whole, so the next
 // record starts on a line of its own and every line stays one JSON object.
 TEST(Journal, AFailedAppendLeavesTheFileAsItWas) {

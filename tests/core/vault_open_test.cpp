@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +206,37 @@ TEST_F(VaultOpenTest, ASecondAppWaitsForTheFirstOnesWriteAndBothWork) {
   committer.join();
   ASSERT_TRUE(third.ok()) << third.error().text();
   EXPECT_EQ(column(*third, "SELECT name FROM tags ORDER BY id"), (std::vector<std::string>{"first", "second"}));
+}
+
+// The exit backup and the restore open a second App while the first lives. Two openings at
+// once, of a new vault and of an existing one, both succeed and agree on the device id.
+TEST(OpeningTwice, TwoThreadsOpenOneVaultAtOnce) {
+  testing::TempDir dir;
+  int failures = 0;
+  int disagreements = 0;
+  for (int round = 0; round < 30; ++round) {
+    // Even rounds open a new vault, odd rounds the one the round before made.
+    const fs::path root = dir.path() / ("vault" + std::to_string(round / 2));
+    std::latch start(2);
+    Result<App> opened[2] = {plain("not run"), plain("not run")};
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i) {
+      threads[i] = std::thread([&, i] {
+        start.arrive_and_wait();
+        opened[i] = open_as_user(root);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& app : opened) {
+      if (!app.ok()) {
+        ++failures;
+        ADD_FAILURE() << "round " << round << ": " << app.error().text();
+      }
+    }
+    if (opened[0].ok() && opened[1].ok() && opened[0]->device_id != opened[1]->device_id) ++disagreements;
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(disagreements, 0);
 }
 
 TEST(OpenConnection, ARelativeNameStartingWithFileIsAPathNotAUri) {

@@ -27,6 +27,16 @@ TEST(ParseAbsoluteUrl, GivesTheNormalForm) {
        "https://example.com/a'b\"c$(x)`id`;&|"},
       {"other schemes parse", "ftp://example.com/file", "ftp", "ftp://example.com/file"},
       {"file URL", "file:///etc/passwd", "file", "file:///etc/passwd"},
+      // As the URL standard reads them.
+      {"non-special scheme without slashes", "mailto:a@b.c", "mailto", "mailto:a@b.c"},
+      {"script scheme, upper case", "JavaScript:void(0)", "javascript", "javascript:void(0)"},
+      {"blank in the path encoded", "https://example.com/my file", "https", "https://example.com/my%20file"},
+      {"blank in the query encoded", "https://example.com/a?q=a b", "https", "https://example.com/a?q=a%20b"},
+      {"tab and line feed removed", "https://exa\tmple.com/a\nb", "https", "https://example.com/ab"},
+      {"backslashes read as slashes", "https:\\\\example.com\\path\\x", "https", "https://example.com/path/x"},
+      {"backslash in the query kept", "https://example.com/p?a\\b", "https", "https://example.com/p?a\\b"},
+      {"missing slashes after a special scheme", "https:example.com/x", "https", "https://example.com/x"},
+      {"three slashes", "http:///example.com", "http", "http://example.com/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -51,8 +61,7 @@ TEST(ParseAbsoluteUrl, RefusesWhatIsNoAbsoluteUrlWithTheParsersDescription) {
       {"no host", "https://", "No host part in the URL"},
       {"port out of range", "https://example.com:99999/",
        "Port number was not a decimal number between 0 and 65535"},
-      {"blank inside", "https://example.com/my file", "Bad path"},
-      {"no slashes", "javascript:alert(1)", "Unsupported number of slashes following scheme"},
+      {"blank in the host", "https://exa mple.com/", "Bad hostname"},
       // The parser reads a C string; a NUL must not cut the URL short and pass.
       {"embedded NUL", std::string("https://example.com/ok\0https://evil.test/", 41),
        "Malformed input to a URL function"},

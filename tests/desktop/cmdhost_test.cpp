@@ -2,8 +2,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <csignal>
+#include <cstdint>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,25 +34,32 @@ struct HostRun {
   std::string errors;
 };
 
-// Runs the host with `args`, feeds it `input` and closes its input; returns when it exits.
-HostRun run_host(const std::vector<std::string>& args, const std::string& input, const fs::path& scratch) {
-  HostRun run;
+// A running host: its process and the two ends of its standard input and output.
+struct HostProcess {
+  pid_t pid = -1;
+  int input = -1;
+  int output = -1;
+  fs::path err_file;
+};
+
+HostProcess start_host(const std::vector<std::string>& args, const fs::path& scratch) {
+  HostProcess host;
   int in[2];
   int out[2];
   if (pipe(in) != 0 || pipe(out) != 0) {
     ADD_FAILURE() << "pipe";
-    return run;
+    return host;
   }
-  fs::path err_file = scratch / "host-stderr.txt";
+  host.err_file = scratch / "host-stderr.txt";
   std::string program = host_program().string();
   std::vector<char*> argv = {program.data()};
   std::vector<std::string> owned = args;
   for (auto& arg : owned) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  host.pid = fork();
+  if (host.pid == 0) {
+    int err = open(host.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err, 2);
@@ -60,26 +70,56 @@ HostRun run_host(const std::vector<std::string>& args, const std::string& input,
   }
   close(in[0]);
   close(out[1]);
-  // Inputs are small: the whole script fits in the pipe, so writing cannot stall on the reader.
+  host.input = in[1];
+  host.output = out[0];
+  return host;
+}
+
+void send_input(const HostProcess& host, const std::string& input) {
   size_t written = 0;
   while (written < input.size()) {
-    ssize_t n = write(in[1], input.data() + written, input.size() - written);
+    ssize_t n = write(host.input, input.data() + written, input.size() - written);
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }
-  close(in[1]);
-  std::string output;
+}
+
+// Reads answer lines until `count` have come, or the output ends.
+void read_lines(const HostProcess& host, HostRun& run, size_t count = SIZE_MAX) {
+  std::string partial;
   char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
+  while (run.lines.size() < count) {
+    ssize_t n = read(host.output, buffer, sizeof buffer);
+    if (n <= 0) break;
+    partial.append(buffer, static_cast<size_t>(n));
+    for (size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1)) {
+      run.lines.push_back(partial.substr(0, end));
+    }
+  }
+}
+
+// Reads the rest of the output and waits for the host to exit.
+void finish_host(HostProcess& host, HostRun& run) {
+  if (host.input >= 0) close(host.input);
+  read_lines(host, run);
+  close(host.output);
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(host.pid, &status, 0);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-  std::ifstream err(err_file);
+  std::ifstream err(host.err_file);
   run.errors.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+}
+
+// Runs the host with `args`, feeds it `input` and closes its input; returns when it exits.
+HostRun run_host(const std::vector<std::string>& args, const std::string& input, const fs::path& scratch) {
+  HostRun run;
+  HostProcess host = start_host(args, scratch);
+  if (host.pid < 0) return run;
+  // The host reads while it runs, so even a long script cannot stall here for long.
+  send_input(host, input);
+  close(host.input);
+  host.input = -1;
+  finish_host(host, run);
   return run;
 }
 
@@ -215,6 +255,48 @@ TEST(CommandHost, a_failing_backup_is_reported_and_the_host_goes_on) {
   EXPECT_EQ(run.lines[0], R"({"error":"Command x not found","id":1,"ok":false})");
   EXPECT_EQ(run.errors.find("auto backup on startup failed: "), 0u) << run.errors;
   EXPECT_NE(run.errors.find("\nauto backup on exit failed: "), std::string::npos) << run.errors;
+}
+
+// Copying or writing a request nested 60,000 levels deep recursed until the stack ran out;
+// such a line is refused like any malformed one, and the host goes on.
+TEST(CommandHost, a_deeply_nested_line_is_refused_and_the_host_goes_on) {
+  testing::TempDir dir;
+  auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  std::string script =
+      R"({"id":1,"cmd":"idea_list","args":{"x":)" + nested(60000) + "}}\n" +
+      R"({"id":)" + nested(60000) + R"(,"cmd":"idea_list"})" + "\n" +
+      R"({"id":3,"cmd":"idea_list","args":{"x":)" + nested(127) + "}}\n" +  // 129 levels in all
+      R"({"id":4,"cmd":"idea_list","args":{"x":)" + nested(126) + "}}\n";   // 128: the most allowed
+  HostRun run = run_host({"--vault", (dir.path() / "v").string()}, script, dir.path());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  ASSERT_EQ(run.lines.size(), 4u);
+  const std::string refused = R"({"error":"request is not valid JSON: recursion limit exceeded","id":null,"ok":false})";
+  EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), refused), 3);
+  EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), R"({"id":4,"ok":true,"value":[]})"), 1);
+}
+
+// SIGTERM and SIGINT end the input: the host answers what it read, takes the exit backup and
+// exits 0, so nothing committed is left out of it.
+TEST(CommandHost, sigterm_and_sigint_end_the_input_and_the_exit_backup_is_taken) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    testing::TempDir dir;
+    fs::path vault = dir.path() / "v";
+    HostProcess host = start_host({"--vault", vault.string()}, dir.path());
+    ASSERT_GT(host.pid, 0);
+    send_input(host, R"({"id":1,"cmd":"idea_add","args":{"title":"kept","body":""}})" "\n");
+    HostRun run;
+    read_lines(host, run, 1);
+    ASSERT_EQ(run.lines.size(), 1u);
+    ASSERT_EQ(kill(host.pid, signal_number), 0);
+    finish_host(host, run);
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    // The start-up backup was taken before the idea existed; only the exit backup holds it.
+    std::ifstream journal(vault / "backups" / "auto" / "ops.jsonl");
+    std::string saved((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find(R"("operation_type":"idea.create")"), std::string::npos) << saved;
+  }
 }
 
 TEST(CommandHost, refuses_bad_options_and_an_unopenable_vault) {

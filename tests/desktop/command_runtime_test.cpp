@@ -109,6 +109,7 @@ std::vector<CommandSpec> probe_table(Probe& probe) {
            if (how == "internal") return core::CoreError::internal("disk /home/secret failed");
            if (how == "validation") return core::CoreError::validation("title", "say \"hi\" \\ there");
            if (how == "plain") return core::plain("SQLITE_CORRUPT at page 7");
+           if (how == "caused") return core::plain("failed to backup ops.jsonl", core::plain("No space left on device"));
            throw std::runtime_error("thrown");
          }});
        }},
@@ -296,6 +297,30 @@ TEST_F(CommandRuntimeTest, failures_become_payloads_and_always_release_the_lock)
     EXPECT_EQ(Json::parse(r.error).size(), 2u);
     // The next command still gets the lock.
     EXPECT_EQ(call("record", Json{{"label", c.how}}).value, c.how);
+  }
+}
+
+// The page reads "internal server error" only; the cause is written to standard error, one line
+// with the command's name. Failures the page is told about are not repeated there.
+TEST_F(CommandRuntimeTest, an_internal_error_writes_its_cause_to_stderr) {
+  start_with_probes();
+  struct Case {
+    const char* how;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "fail failed: SQLITE_CORRUPT at page 7\n"},
+      {"caused", "fail failed: failed to backup ops.jsonl: No space left on device\n"},
+      {"internal", "fail failed: disk /home/secret failed\n"},
+      {"validation", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    ::testing::internal::CaptureStderr();
+    CommandResult r = call("fail", Json{{"how", c.how}});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
+    EXPECT_FALSE(r.ok);
+    if (!c.logged.empty()) EXPECT_EQ(r.error, kInternal);
   }
 }
 

@@ -185,7 +185,8 @@ TEST_F(DownloadHandoff, RefusesWhatIsNoHttpUrlWithoutOpeningAnything) {
       {"empty", "", refusal("invalid download URL: Bad scheme")},
       {"only blanks", " \t ", refusal("invalid download URL: Bad scheme")},
       {"relative", "downloads.example/x.exe", refusal("invalid download URL: Bad scheme")},
-      {"script", "javascript:alert(1)", refusal("invalid download URL: Unsupported number of slashes following scheme")},
+      {"script", "javascript:alert(1)", refusal("download URL must use http or https")},
+      {"mail", "mailto:a@b.c", refusal("download URL must use http or https")},
       {"ftp", "ftp://downloads.example/x.exe", refusal("download URL must use http or https")},
       {"local file", "file:///etc/passwd", refusal("download URL must use http or https")},
   };

@@ -48,6 +48,8 @@ TEST_F(UpdateCheck, RefusesBadManifestUrlsBeforeAnyRequest) {
       {"no host", "https://", refusal("invalid update manifest URL: No host part in the URL")},
       {"plain http", plain.url("/latest.json"), refusal("update manifest URL must use https")},
       {"other scheme", "ftp://127.0.0.1/latest.json", refusal("update manifest URL must use https")},
+      {"scheme without slashes", "mailto:a@b.c", refusal("update manifest URL must use https")},
+      {"script", "javascript:void(0)", refusal("update manifest URL must use https")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -79,7 +79,8 @@ TEST_F(Waitlist, ChecksTheEndpointAsGiven) {
       {"upper-case scheme", "HTTPS" + endpoint().substr(5), kAccepted},
       {"empty", "", "rejected invalid endpoint: Bad scheme"},
       {"relative", "/api/waitlist", "rejected invalid endpoint: Bad scheme"},
-      {"blank inside", endpoint() + " now", "rejected invalid endpoint: Bad path"},
+      {"a scheme without slashes is refused by its scheme", "mailto:team@lumeno.example",
+       "rejected endpoint must use https"},
       {"plain http", plain.url("/api/waitlist"), "rejected endpoint must use https"},
   };
   for (const Case& c : cases) {
