@@ -51,17 +51,16 @@ bool is_special_scheme(std::string_view scheme) {
          scheme == "file";
 }
 
-// Bytes the URL standard percent-encodes in a path, query or fragment, and which libcurl refuses
-// as they stand.
+// Blanks and controls: the URL standard percent-encodes them in a path, query or fragment, and
+// libcurl refuses them as they stand.
 bool needs_percent_encoding(char c) {
   auto byte = static_cast<unsigned char>(c);
-  return byte <= 0x20 || byte == 0x7f || c == '"' || c == '<' || c == '>' || c == '`';
+  return byte <= 0x20 || byte == 0x7f;
 }
 
 // A special URL made ready for libcurl the way the URL standard reads it: any run of slashes or
 // backslashes after the scheme is "//" (not for "file", whose slashes count), a backslash before
-// the query is "/", and blanks, controls and the few characters the standard encodes are
-// percent-encoded after the host.
+// the query is "/", and blanks and controls are percent-encoded after the host.
 std::string prepare_special(std::string_view text, std::string_view scheme) {
   std::string out(text.substr(0, scheme.size() + 1));
   std::string_view rest = text.substr(scheme.size() + 1);

@@ -198,15 +198,10 @@ Result<fs::path> check_backup_source(const fs::path& folder) {
   if (!fs::is_directory(folder, ec)) return plain("backup source must be a directory: " + folder.string());
   fs::path database = TRY(find_backup_database(folder));
   sqlite3* conn = TRY(open_sqlite_file(database));
-  Status verdict = [&]() -> Status {
-    auto check = TRY(Statement::prepare(conn, "PRAGMA integrity_check"));
-    TRY(check.step());
-    std::string text = TRY(check.text(0));
-    if (text != "ok") return plain("backup sqlite integrity check failed: " + text);
-    return {};
-  }();
+  Result<std::string> verdict = integrity_verdict(conn);
   sqlite3_close_v2(conn);
   if (!verdict.ok()) return verdict.release_error();
+  if (*verdict != "ok") return plain("backup sqlite integrity check failed: " + *verdict);
   return database;
 }
 
@@ -350,10 +345,8 @@ Status copy_aside(const fs::path& source, const fs::path& destination) {
 }
 
 Status check_restored(Database& db) {
-  auto check = TRY(db.prepare("PRAGMA integrity_check"));
-  TRY(check.step());
-  std::string text = TRY(check.text(0));
-  if (text != "ok") return plain("restored database integrity check failed: " + text);
+  std::string verdict = TRY(integrity_verdict(db.conn()));
+  if (verdict != "ok") return plain("restored database integrity check failed: " + verdict);
   return {};
 }
 

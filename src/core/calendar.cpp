@@ -5,6 +5,7 @@
 
 #include "core/db.h"
 #include "core/idea_queries.h"
+#include "api_dto/json_values.h"
 #include "core/json_text.h"
 #include "core/operation_log.h"
 #include "core/row_readers.h"
@@ -63,8 +64,6 @@ bool is_valid_rule_part(std::string_view key, std::string_view value) {
   return false;
 }
 
-Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-Json optional_json(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 
 // The nine values an event is written with; the log rows show them under these keys.
 struct EventValues {
@@ -81,12 +80,12 @@ struct EventValues {
   Json to_json() const {
     return Json{
         {"title", title},
-        {"description", optional_json(description)},
+        {"description", json_or_null(description)},
         {"start_at", start_at},
-        {"end_at", optional_json(end_at)},
+        {"end_at", json_or_null(end_at)},
         {"all_day", all_day},
-        {"emoji", optional_json(emoji)},
-        {"repeat_rule", optional_json(repeat_rule)},
+        {"emoji", json_or_null(emoji)},
+        {"repeat_rule", json_or_null(repeat_rule)},
         {"linked_idea_id", linked_idea_id ? Json(linked_idea_id->str()) : Json(nullptr)},
         {"linked_todo_id", linked_todo_id ? Json(linked_todo_id->str()) : Json(nullptr)},
     };

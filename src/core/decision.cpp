@@ -7,6 +7,7 @@
 #include "core/ids.h"
 #include "core/operation_log.h"
 #include "core/row_readers.h"
+#include "core/text.h"
 #include "core/todo.h"
 
 namespace lumeno::core {
@@ -124,6 +125,11 @@ Result<std::string> create_decision_record(App& app, std::string_view entity_typ
                       entity_decision_payload(entity_type, entity_id, kind, summary, rationale)));
     return id;
   });
+}
+
+Status check_reason(std::string_view reason) {
+  if (scalar_count(reason) > kMaxReasonChars) return CoreError::validation("reason", "reason exceeds 1000 characters");
+  return {};
 }
 
 }  // namespace lumeno::core

@@ -25,6 +25,11 @@ std::string_view decision_kind_text(DecisionKind kind);
 // Exact, case-sensitive match of the seven texts; anything else is a Validation on "kind".
 Result<DecisionKind> parse_decision_kind(std::string_view text);
 
+// The reason a status change, a delete or a todo's status carries into its decision record: at
+// most kMaxReasonChars Unicode scalar values, else "reason exceeds 1000 characters".
+inline constexpr size_t kMaxReasonChars = 1000;
+Status check_reason(std::string_view reason);
+
 // Writes one decision_records row on the caller's open transaction, with the App's actor.
 Status insert_decision_record(App& app, std::string_view id, std::string_view entity_type,
                               std::string_view entity_id, const std::optional<std::string>& operation_log_id,

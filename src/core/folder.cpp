@@ -6,6 +6,7 @@
 
 #include "core/db.h"
 #include "core/idea_queries.h"
+#include "api_dto/json_values.h"
 #include "core/json_text.h"
 #include "core/operation_log.h"
 #include "core/row_readers.h"
@@ -19,7 +20,6 @@ namespace {
 
 using ParentMap = std::unordered_map<std::string, std::optional<std::string>>;
 
-Json optional_json(const std::optional<IdeaFolderId>& id) { return id ? Json(id->str()) : Json(nullptr); }
 
 std::optional<std::string> optional_text(const std::optional<IdeaFolderId>& id) {
   return id ? std::optional<std::string>(id->str()) : std::nullopt;
@@ -231,7 +231,7 @@ Result<std::string> create_folder(App& app, std::string_view name, const std::op
     int64_t now = TRY(now_ms());
     TRY(insert_folder_row(app, id, stored_name, parent, now));
     TRY(log_operation(app, "idea_folder", id, "idea_folder.create",
-                      Json{{"name", stored_name}, {"parent_id", optional_json(parent)}}));
+                      Json{{"name", stored_name}, {"parent_id", json_or_null(parent)}}));
     return id;
   });
 }
@@ -264,7 +264,7 @@ Result<IdeaFolder> move_folder(App& app, const IdeaFolderId& id, const std::opti
     int64_t now = TRY(now_ms());
     TRY(move_folder_row(app, id, parent, now));
     TRY(log_operation(app, "idea_folder", id.str(), "idea_folder.move",
-                      Json{{"old_parent_id", optional_json(folder.parent_id)}, {"new_parent_id", optional_json(parent)}}));
+                      Json{{"old_parent_id", json_or_null(folder.parent_id)}, {"new_parent_id", json_or_null(parent)}}));
     return get_folder(app, id);
   });
 }
@@ -296,7 +296,7 @@ Status reorder_folders(App& app, const std::vector<IdeaFolderId>& ids) {
       listed.push_back(ids[i].str());
     }
     TRY(log_operation(app, "idea_folder", "batch", "idea_folder.reorder",
-                      Json{{"ids", std::move(listed)}, {"parent_id", optional_json(common_parent)}}));
+                      Json{{"ids", std::move(listed)}, {"parent_id", json_or_null(common_parent)}}));
     return {};
   });
 }
@@ -327,7 +327,7 @@ Status set_idea_folder(App& app, const IdeaId& idea_id, const std::optional<Idea
     file.bind(1, optional_text(folder)).bind(2, now).bind(3, idea_id.str());
     TRY(file.run());
     TRY(log_operation(app, "idea", idea_id.str(), "idea.set_folder",
-                      Json{{"old_folder_id", optional_json(idea.folder_id)}, {"new_folder_id", optional_json(folder)}}));
+                      Json{{"old_folder_id", json_or_null(idea.folder_id)}, {"new_folder_id", json_or_null(folder)}}));
     return {};
   });
 }

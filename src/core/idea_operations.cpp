@@ -28,11 +28,6 @@ Status check_source(const std::optional<std::string>& source) {
   return {};
 }
 
-Status check_reason(std::string_view reason) {
-  if (scalar_count(reason) > kMaxReasonChars) return CoreError::validation("reason", "reason exceeds 1000 characters");
-  return {};
-}
-
 // Inserts the idea one sort position above every existing idea, the trash included.
 Status insert_idea_row(App& app, const std::string& id, std::string_view title, std::string_view body,
                        const std::string& state_id, const std::optional<std::string>& source,

@@ -21,7 +21,6 @@ namespace lumeno::core {
 
 inline constexpr size_t kMaxIdeaBodyChars = 10000;
 inline constexpr size_t kMaxIdeaSourceChars = 500;
-inline constexpr size_t kMaxReasonChars = 1000;
 inline constexpr int64_t kMinIdeaPriority = 0;
 inline constexpr int64_t kMaxIdeaPriority = 10;
 

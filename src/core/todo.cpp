@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/decision.h"
 #include "core/idea_queries.h"
+#include "api_dto/json_values.h"
 #include "core/json_text.h"
 #include "core/operation_log.h"
 #include "core/row_readers.h"
@@ -17,11 +18,7 @@ namespace lumeno::core {
 namespace {
 
 constexpr size_t kMaxDescriptionScalars = 2000;
-constexpr size_t kMaxReasonScalars = 1000;
 
-Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-Json optional_json(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
-Json optional_json(const std::optional<IdeaId>& value) { return value ? Json(value->str()) : Json(nullptr); }
 
 std::optional<std::string> optional_text(const std::optional<IdeaId>& id) {
   return id ? std::optional<std::string>(id->str()) : std::nullopt;
@@ -74,10 +71,10 @@ Result<std::string> apply_todo_create(App& app, std::string_view title, const st
   TRY(insert.run());
   Json payload{
       {"title", title},
-      {"description", optional_json(description)},
+      {"description", json_or_null(description)},
       {"status", todo_status_text(status)},
-      {"due_at", optional_json(due_at)},
-      {"linked_idea_id", optional_json(idea)},
+      {"due_at", json_or_null(due_at)},
+      {"linked_idea_id", json_or_null(idea)},
       {"sort_order", sort_order},
   };
   TRY(log_operation(app, "todo", id, "todo.create", payload));
@@ -88,9 +85,9 @@ Json todo_edit_fields(std::string_view title, const std::optional<std::string>& 
                       std::optional<int64_t> due_at, const std::optional<IdeaId>& idea) {
   return Json{
       {"title", title},
-      {"description", optional_json(description)},
-      {"due_at", optional_json(due_at)},
-      {"linked_idea_id", optional_json(idea)},
+      {"description", json_or_null(description)},
+      {"due_at", json_or_null(due_at)},
+      {"linked_idea_id", json_or_null(idea)},
   };
 }
 
@@ -228,9 +225,7 @@ Result<Todo> update_todo(App& app, const TodoId& id, const std::optional<std::st
 }
 
 Status set_todo_status(App& app, const TodoId& id, TodoStatus status, std::string_view reason) {
-  if (scalar_count(reason) > kMaxReasonScalars) {
-    return CoreError::validation("reason", "reason exceeds 1000 characters");
-  }
+  TRY(check_reason(reason));
   return run_in_transaction(*app.db, [&]() { return apply_todo_status(app, id, status, reason); });
 }
 

@@ -7,6 +7,7 @@
 #include "core/idea_queries.h"
 #include "core/operation_log.h"
 #include "core/row_readers.h"
+#include "core/statement.h"
 #include "core/text.h"
 #include "core/workflow.h"
 
@@ -101,9 +102,7 @@ Result<uint32_t> delete_trashed_rows(App& app) {
 }  // namespace
 
 Status delete_idea(App& app, const IdeaId& id, std::string_view reason) {
-  if (scalar_count(reason) > kMaxReasonChars) {
-    return CoreError::validation("reason", "reason exceeds 1000 characters");
-  }
+  TRY(check_reason(reason));
   Idea idea = TRY(find_idea(app, id));
   if (idea.workflow_state_id == kTrashStateId) {
     return CoreError::validation("status", "idea is already deleted: " + id.str());
@@ -112,17 +111,28 @@ Status delete_idea(App& app, const IdeaId& id, std::string_view reason) {
   return run_in_transaction(*app.db, [&]() { return apply_idea_delete(app, idea, reason); });
 }
 
-Result<std::optional<std::string>> find_restore_target(App& app, std::string_view idea_id) {
-  // rowid breaks ties between log rows of the same millisecond in favour of the later one.
-  static constexpr std::string_view kFind =
-      "SELECT old_workflow_state_id FROM operation_logs WHERE entity_type = 'idea' AND entity_id = ?1 "
-      "AND (operation_type = 'idea.status' AND new_workflow_state_id = ?2 OR operation_type = 'idea.delete') "
-      "AND old_workflow_state_id IS NOT NULL AND old_workflow_state_id != ?2 "
-      "ORDER BY created_at DESC, rowid DESC LIMIT 1";
-  auto query = TRY(app.db->prepare(kFind));
+namespace {
+
+// rowid breaks ties between log rows of the same millisecond in favour of the later one.
+constexpr std::string_view kFindRestoreTarget =
+    "SELECT old_workflow_state_id FROM operation_logs WHERE entity_type = 'idea' AND entity_id = ?1 "
+    "AND (operation_type = 'idea.status' AND new_workflow_state_id = ?2 OR operation_type = 'idea.delete') "
+    "AND old_workflow_state_id IS NOT NULL AND old_workflow_state_id != ?2 "
+    "ORDER BY created_at DESC, rowid DESC LIMIT 1";
+
+// Runs the prepared kFindRestoreTarget for one idea; the statement is ready again afterwards.
+Result<std::optional<std::string>> restore_target_of(Statement& query, std::string_view idea_id) {
+  TRY(query.reset());
   query.bind(1, idea_id).bind(2, kTrashStateId);
   if (!TRY(query.step())) return std::optional<std::string>();
   return query.optional_text(0);
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> find_restore_target(App& app, std::string_view idea_id) {
+  auto query = TRY(app.db->prepare(kFindRestoreTarget));
+  return restore_target_of(query, idea_id);
 }
 
 Result<std::vector<TrashEntry>> list_trash(App& app) {
@@ -130,11 +140,12 @@ Result<std::vector<TrashEntry>> list_trash(App& app) {
       "SELECT id, title, body, workflow_state_id, deleted_at, created_at, updated_at FROM ideas "
       "WHERE workflow_state_id = ?1 ORDER BY deleted_at DESC, rowid DESC";
   auto query = TRY(app.db->prepare(kList));
+  auto targets = TRY(app.db->prepare(kFindRestoreTarget));
   query.bind(1, kTrashStateId);
   std::vector<TrashEntry> entries;
   while (TRY(query.step())) {
     std::string id = TRY(query.text(0));
-    auto previous = TRY(find_restore_target(app, id));
+    auto previous = TRY(restore_target_of(targets, id));
     TrashEntry entry = TRY(trash_entry_from_row(query));
     entry.previous_workflow_state_id = std::move(previous);
     entries.push_back(std::move(entry));

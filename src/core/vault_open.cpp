@@ -74,6 +74,12 @@ Result<std::unique_ptr<Database>> open_connection(const std::filesystem::path& f
   return db;
 }
 
+Result<std::string> integrity_verdict(sqlite3* conn) {
+  auto check = TRY(Statement::prepare(conn, "PRAGMA integrity_check"));
+  TRY(check.step());
+  return check.text(0);
+}
+
 bool probe_fts(sqlite3* conn) {
   return Statement::prepare(conn, "SELECT 1 FROM ideas_fts WHERE ideas_fts MATCH 'test' LIMIT 1").ok();
 }
@@ -90,9 +96,7 @@ Status ensure_vote_constraints(App& app) {
 namespace {
 
 Status check_integrity(Database& db) {
-  auto check = TRY(db.prepare("PRAGMA integrity_check"));
-  TRY(check.step());
-  std::string verdict = TRY(check.text(0));
+  std::string verdict = TRY(integrity_verdict(db.conn()));
   if (verdict != "ok") return plain("database integrity check failed: " + verdict);
   return {};
 }

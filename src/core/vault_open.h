@@ -42,6 +42,10 @@ Status ensure_workspace_dirs(const std::filesystem::path& root);
 // The vault's connection: foreign keys on, WAL journal, 5000 ms busy timeout.
 Result<std::unique_ptr<Database>> open_connection(const std::filesystem::path& file);
 
+// The first line of SQLite's full "PRAGMA integrity_check" on the connection: "ok" for a sound
+// database. Fails only when the check cannot run.
+Result<std::string> integrity_verdict(sqlite3* conn);
+
 // True when the full-text table can be queried; prepares and never runs the probe.
 bool probe_fts(sqlite3* conn);
 

@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/idea_queries.h"
+#include "api_dto/json_values.h"
 #include "core/json_text.h"
 #include "core/operation_log.h"
 #include "core/row_readers.h"
@@ -12,7 +13,6 @@ namespace lumeno::core {
 
 namespace {
 
-Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
 Result<int64_t> count_active_perspective(App& app, std::string_view perspective_id) {
   static constexpr std::string_view kCount = "SELECT COUNT(*) FROM perspectives WHERE id = ?1 AND is_active = 1";
@@ -60,7 +60,7 @@ Result<std::string> upsert_vote_tx(App& app, const IdeaId& idea_id, std::string_
   Json payload{
       {"idea_id", idea_id.str()},
       {"perspective_id", perspective_id},
-      {"reason", optional_json(reason)},
+      {"reason", json_or_null(reason)},
       {"score", score},
   };
   TRY(log_operation(app, "vote", stored_id, "vote.create", payload));
@@ -94,7 +94,7 @@ Result<std::string> create_perspective(App& app, std::string_view name, const st
     insert.bind(1, id).bind(2, name).bind(3, description).bind(4, weight).bind(5, now);
     TRY(insert.run());
     TRY(log_operation(app, "perspective", id, "perspective.create",
-                      Json{{"description", optional_json(description)}, {"name", name}, {"weight", weight}}));
+                      Json{{"description", json_or_null(description)}, {"name", name}, {"weight", weight}}));
     return id;
   });
 }

@@ -495,8 +495,9 @@ TEST_F(BackupTest, AnEmptiedDatabaseDoesNotOverwriteTheLastGoodBackup) {
     ASSERT_TRUE(auto_backup(app()).ok());
     const std::string said = ::testing::internal::GetCapturedStderr();
     std::vector<std::string> names = names_in(root() / "backups/auto");
-    ASSERT_EQ(names.size(), 5u) << ::testing::PrintToString(names);
-    const std::string kept = names[1];  // "lumeno.sqlite" sorts before "lumeno_{stamp}.sqlite"
+    // config, lumeno and ops, each under its own name and as the kept set's.
+    ASSERT_EQ(names.size(), 6u) << ::testing::PrintToString(names);
+    const std::string kept = names[3];  // "lumeno.sqlite" sorts before "lumeno_{stamp}.sqlite"
     ASSERT_TRUE(std::regex_match(kept, kStampedDatabase)) << kept;
     EXPECT_EQ(read_bytes(root() / "backups/auto" / kept), good);
     EXPECT_EQ(tags_in(root() / "backups/auto/lumeno.sqlite"), std::vector<std::string>{});
@@ -504,7 +505,7 @@ TEST_F(BackupTest, AnEmptiedDatabaseDoesNotOverwriteTheLastGoodBackup) {
                         (root() / "backups/auto" / kept).string() + "\n");
     // Later backups of this opening refresh the automatic backup as usual.
     ASSERT_TRUE(auto_backup(app()).ok());
-    EXPECT_EQ(names_in(root() / "backups/auto").size(), 5u);
+    EXPECT_EQ(names_in(root() / "backups/auto").size(), 6u);
   }
 }
 

@@ -320,7 +320,9 @@ TEST_F(CommandRuntimeTest, an_internal_error_writes_its_cause_to_stderr) {
     CommandResult r = call("fail", Json{{"how", c.how}});
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
     EXPECT_FALSE(r.ok);
-    if (!c.logged.empty()) EXPECT_EQ(r.error, kInternal);
+    if (!c.logged.empty()) {
+      EXPECT_EQ(r.error, kInternal);
+    }
   }
 }
 

@@ -10,6 +10,8 @@ namespace lumeno::desktop {
 namespace {
 
 using core::Json;
+using testing::expect_refusals;
+using testing::Refusal;
 using testing::CommandHarness;
 using testing::kInternalError;
 using testing::payload;
@@ -118,21 +120,14 @@ TEST(FolderCommands, reorder_numbers_siblings_or_changes_nothing) {
   std::string b = create(h, "B");
   std::string c = create(h, "C");
   std::string child = create(h, "child", a);
-  struct Refusal {
-    const char* label;
-    Json ids;
-    std::string error;
-  };
   const std::vector<Refusal> refusals = {
-      {"second id malformed", Json::array({c, "idea_x"}), kInternalError},
-      {"not siblings", Json::array({c, child}), payload("reorder ids must share the same parent", "validation_error")},
-      {"unknown", Json::array({c, "idea_folder_nope"}), payload("idea_folder not found: idea_folder_nope", "not_found")},
+      {"second id malformed", {{"ids", Json::array({c, "idea_x"})}}, kInternalError},
+      {"not siblings", {{"ids", Json::array({c, child})}}, payload("reorder ids must share the same parent", "validation_error")},
+      {"unknown", {{"ids", Json::array({c, "idea_folder_nope"})}}, payload("idea_folder not found: idea_folder_nope", "not_found")},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.label);
-    EXPECT_EQ(h.rejection("idea_folder_reorder", {{"ids", r.ids}}), r.error);
+  expect_refusals(h, "idea_folder_reorder", refusals, [&] {
     EXPECT_EQ(names(h), (std::vector<std::string>{"A", "B", "C", "child"}));
-  }
+  });
   EXPECT_TRUE(h.value("idea_folder_reorder", {{"ids", Json::array()}}).is_null());
   EXPECT_EQ(names(h), (std::vector<std::string>{"A", "B", "C", "child"}));
   EXPECT_TRUE(h.value("idea_folder_reorder", {{"ids", {c, a, b}}}).is_null());
@@ -145,11 +140,6 @@ TEST(FolderCommands, delete_modes) {
   std::string herbs = create(h, "Herbs", garden);
   std::string idea = add_idea(h, "basil", herbs);
   std::string empty = create(h, "Empty");
-  struct Refusal {
-    const char* label;
-    Json args;
-    std::string error;
-  };
   const std::vector<Refusal> refusals = {
       {"holds an idea", {{"id", herbs}}, payload("folder still contains 1 ideas; move or clear them first", "validation_error")},
       {"holds a subfolder", {{"id", garden}, {"mode", nullptr}}, payload("folder still contains 1 subfolders", "validation_error")},
@@ -163,10 +153,7 @@ TEST(FolderCommands, delete_modes) {
       {"number mode", {{"id", empty}, {"mode", 1}},
        "invalid args `mode` for command `idea_folder_delete`: invalid type: integer `1`, expected a string"},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.label);
-    EXPECT_EQ(h.rejection("idea_folder_delete", r.args), r.error);
-  }
+  expect_refusals(h, "idea_folder_delete", refusals);
   EXPECT_EQ(h.value("idea_folder_list").size(), 3u);
 
   EXPECT_TRUE(h.value("idea_folder_delete", {{"id", empty}}).is_null());
@@ -182,11 +169,6 @@ TEST(FolderCommands, set_folder_files_and_unfiles_an_idea) {
   EXPECT_TRUE(h.value("idea_set_folder", {{"ideaId", idea}, {"folderId", garden}}).is_null());
   EXPECT_EQ(folder_of(h, idea), garden);
 
-  struct Refusal {
-    const char* label;
-    Json args;
-    std::string error;
-  };
   const std::vector<Refusal> refusals = {
       {"unknown folder", {{"ideaId", idea}, {"folderId", "idea_folder_nope"}},
        payload("idea_folder not found: idea_folder_nope", "not_found")},
@@ -197,11 +179,9 @@ TEST(FolderCommands, set_folder_files_and_unfiles_an_idea) {
       {"no idea key", {{"folderId", garden}},
        "invalid args `ideaId` for command `idea_set_folder`: command idea_set_folder missing required key ideaId"},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.label);
-    EXPECT_EQ(h.rejection("idea_set_folder", r.args), r.error);
-    EXPECT_EQ(folder_of(h, idea), garden);
-  }
+  expect_refusals(h, "idea_set_folder", refusals, [&] {
+      EXPECT_EQ(folder_of(h, idea), garden);
+  });
 
   const std::vector<Json> unfiling = {{{"ideaId", idea}, {"folderId", "none"}},
                                       {{"ideaId", idea}, {"folderId", nullptr}},

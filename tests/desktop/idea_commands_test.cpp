@@ -13,6 +13,8 @@ namespace lumeno::desktop {
 namespace {
 
 using core::Json;
+using testing::expect_refusals;
+using testing::Refusal;
 using testing::CommandHarness;
 using testing::kInternalError;
 using testing::payload;
@@ -118,11 +120,6 @@ TEST(IdeaCommands, list_filters_by_state_and_folder) {
     EXPECT_EQ(list_titles(h, c.args), c.titles);
   }
 
-  struct Refusal {
-    const char* label;
-    Json args;
-    std::string error;
-  };
   const std::vector<Refusal> refusals = {
       {"leading blank without comma", {{"workflowStateId", " inbox"}}, payload("unknown state:  inbox", "validation_error")},
       {"empty reference", {{"workflowStateId", ""}}, payload("unknown state: ", "validation_error")},
@@ -133,10 +130,7 @@ TEST(IdeaCommands, list_filters_by_state_and_folder) {
       {"number for a text", {{"sort", 1}},
        "invalid args `sort` for command `idea_list`: invalid type: integer `1`, expected a string"},
   };
-  for (const Refusal& c : refusals) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(h.rejection("idea_list", c.args), c.error);
-  }
+  expect_refusals(h, "idea_list", refusals);
 }
 
 TEST(IdeaCommands, list_answers_summaries_with_sorted_keys) {
@@ -211,11 +205,6 @@ TEST(IdeaCommands, search_clamps_the_limit_and_refuses_bad_queries) {
             (std::vector<std::string>{"apple pie", "apple tart", "apple juice"}));
 
   const std::string limit = "invalid args `limit` for command `idea_search`: ";
-  struct Refusal {
-    const char* label;
-    Json args;
-    std::string error;
-  };
   const std::vector<Refusal> refusals = {
       {"blank query", {{"query", "   "}, {"limit", 5}}, kInternalError},
       {"long query", {{"query", std::string(201, 'q')}, {"limit", 5}}, kInternalError},
@@ -228,10 +217,7 @@ TEST(IdeaCommands, search_clamps_the_limit_and_refuses_bad_queries) {
       {"too large", {{"query", "apple"}, {"limit", 4294967296LL}},
        limit + "invalid value: integer `4294967296`, expected u32"},
   };
-  for (const Refusal& c : refusals) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(h.rejection("idea_search", c.args), c.error);
-  }
+  expect_refusals(h, "idea_search", refusals);
 }
 
 TEST(IdeaCommands, get_answers_one_flat_object_with_decisions_todos_and_events) {
@@ -312,23 +298,16 @@ TEST(IdeaCommands, reorder_sets_list_positions_or_changes_nothing) {
   std::string a = add_idea(h, "a");
   std::string b = add_idea(h, "b");
   std::string c = add_idea(h, "c");
-  struct Refusal {
-    const char* label;
-    Json ids;
-    std::string error;
-  };
   const std::vector<Refusal> refusals = {
-      {"empty list", Json::array(), payload("requires at least one idea id", "validation_error")},
-      {"second id malformed", Json::array({c, "todo_x"}), kInternalError},
-      {"unknown idea", Json::array({c, "idea_nope"}), payload("idea not found: idea_nope", "not_found")},
-      {"number in the list", Json::array({c, 3}),
+      {"empty list", {{"ids", Json::array()}}, payload("requires at least one idea id", "validation_error")},
+      {"second id malformed", {{"ids", Json::array({c, "todo_x"})}}, kInternalError},
+      {"unknown idea", {{"ids", Json::array({c, "idea_nope"})}}, payload("idea not found: idea_nope", "not_found")},
+      {"number in the list", {{"ids", Json::array({c, 3})}},
        "invalid args `ids` for command `idea_reorder`: invalid type: integer `3`, expected a string"},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.label);
-    EXPECT_EQ(h.rejection("idea_reorder", {{"ids", r.ids}}), r.error);
+  expect_refusals(h, "idea_reorder", refusals, [&] {
     EXPECT_EQ(list_titles(h, Json::object()), (std::vector<std::string>{"a", "b", "c"}));
-  }
+  });
   EXPECT_TRUE(h.value("idea_reorder", {{"ids", {c, a, b}}}).is_null());
   EXPECT_EQ(list_titles(h, Json::object()), (std::vector<std::string>{"c", "a", "b"}));
   EXPECT_EQ(h.value("idea_get", {{"id", b}})["sort_order"], 2);

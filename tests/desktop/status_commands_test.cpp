@@ -12,6 +12,8 @@ namespace lumeno::desktop {
 namespace {
 
 using core::Json;
+using testing::expect_refusals;
+using testing::Refusal;
 using testing::CommandHarness;
 using testing::kInternalError;
 using testing::payload;
@@ -51,11 +53,6 @@ TEST(StatusCommands, status_moves_along_the_workflow) {
   EXPECT_TRUE(h.value("idea_status", {{"id", idea}, {"workflowStateId", "active"}, {"reason", ""}}).is_null());
   EXPECT_EQ(state_of(h, idea), "wfstate_active");
 
-  struct Refusal {
-    const char* label;
-    Json args;
-    std::string error;
-  };
   const std::string reason = "invalid args `reason` for command `idea_status`: ";
   const std::vector<Refusal> refusals = {
       {"null reason", {{"id", idea}, {"workflowStateId", "review"}, {"reason", nullptr}},
@@ -76,11 +73,9 @@ TEST(StatusCommands, status_moves_along_the_workflow) {
        payload("idea not found: idea_nope", "not_found")},
       {"malformed idea", {{"id", "todo_1"}, {"workflowStateId", "review"}, {"reason", "x"}}, kInternalError},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.label);
-    EXPECT_EQ(h.rejection("idea_status", r.args), r.error);
-    EXPECT_EQ(state_of(h, idea), "wfstate_active");
-  }
+  expect_refusals(h, "idea_status", refusals, [&] {
+      EXPECT_EQ(state_of(h, idea), "wfstate_active");
+  });
   EXPECT_TRUE(h.value("idea_status", {{"id", idea}, {"workflowStateId", "review"}, {"reason", "ready"}}).is_null());
   EXPECT_EQ(state_of(h, idea), "wfstate_review");
 }
@@ -109,11 +104,6 @@ TEST(StatusCommands, bulk_status_counts_the_moves_it_made) {
   EXPECT_EQ(state_of(h, c), "wfstate_paused");
   EXPECT_EQ(h.value("idea_bulk_status", {{"ids", Json::array()}, {"workflowStateId", "review"}, {"reason", ""}}), 0);
 
-  struct Refusal {
-    const char* label;
-    Json args;
-    std::string error;
-  };
   const std::vector<Refusal> refusals = {
       {"malformed element", {{"ids", {b, "todo_1"}}, {"workflowStateId", "review"}, {"reason", ""}}, kInternalError},
       {"long reason on an empty list", {{"ids", Json::array()}, {"workflowStateId", "review"}, {"reason", std::string(1001, 'r')}},
@@ -123,21 +113,14 @@ TEST(StatusCommands, bulk_status_counts_the_moves_it_made) {
       {"ids not a list", {{"ids", b}, {"workflowStateId", "review"}, {"reason", ""}},
        "invalid args `ids` for command `idea_bulk_status`: invalid type: string \"" + b + "\", expected a sequence"},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.label);
-    EXPECT_EQ(h.rejection("idea_bulk_status", r.args), r.error);
-    EXPECT_EQ(state_of(h, b), "wfstate_active");
-  }
+  expect_refusals(h, "idea_bulk_status", refusals, [&] {
+      EXPECT_EQ(state_of(h, b), "wfstate_active");
+  });
 }
 
 TEST(StatusCommands, delete_moves_into_the_trash_once) {
   CommandHarness h;
   std::string idea = add_idea(h, "plan");
-  struct Refusal {
-    const char* label;
-    Json args;
-    std::string error;
-  };
   const std::vector<Refusal> before = {
       {"long reason", {{"id", idea}, {"reason", std::string(1001, 'r')}},
        payload("reason exceeds 1000 characters", "validation_error")},
@@ -146,10 +129,7 @@ TEST(StatusCommands, delete_moves_into_the_trash_once) {
       {"null reason", {{"id", idea}, {"reason", nullptr}},
        "invalid args `reason` for command `idea_delete`: invalid type: null, expected a string"},
   };
-  for (const Refusal& r : before) {
-    SCOPED_TRACE(r.label);
-    EXPECT_EQ(h.rejection("idea_delete", r.args), r.error);
-  }
+  expect_refusals(h, "idea_delete", before);
   EXPECT_EQ(before_delete_backups(h), 0u);
 
   EXPECT_TRUE(h.value("idea_delete", {{"id", idea}, {"reason", "dropped"}}).is_null());
@@ -228,11 +208,6 @@ TEST(StatusCommands, restore_picks_the_target) {
 
   std::string live = add_idea(h, "live");
   std::string trashed = trashed_from("active");
-  struct Refusal {
-    const char* label;
-    Json args;
-    std::string error;
-  };
   const std::vector<Refusal> refusals = {
       {"into the trash", {{"id", trashed}, {"workflowStateId", "deleted"}},
        payload("restore target must be a non-deleted state", "validation_error")},
@@ -244,10 +219,7 @@ TEST(StatusCommands, restore_picks_the_target) {
       {"unknown idea", {{"id", "idea_nope"}}, payload("idea not found: idea_nope", "not_found")},
       {"malformed idea", {{"id", "nope"}}, kInternalError},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.label);
-    EXPECT_EQ(h.rejection("idea_restore", r.args), r.error);
-  }
+  expect_refusals(h, "idea_restore", refusals);
   EXPECT_EQ(state_of(h, trashed), "wfstate_deleted");
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -103,5 +104,23 @@ class CommandHarness {
   desktop::AppState state_;
   std::unique_ptr<desktop::CommandRuntime> runtime_;
 };
+
+// One refused call of a command: a label, the arguments and the exact rejection text.
+struct Refusal {
+  const char* label;
+  core::Json args;
+  std::string error;
+};
+
+// Sends every refused call to `command` and expects its exact rejection; `after`, when given,
+// checks what must still hold after each one (usually that nothing changed).
+inline void expect_refusals(CommandHarness& h, const std::string& command, const std::vector<Refusal>& refusals,
+                            const std::function<void()>& after = {}) {
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(h.rejection(command, r.args), r.error);
+    if (after) after();
+  }
+}
 
 }  // namespace lumeno::testing
