@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Smoke test of the desktop program under Xvfb: usage smoke.sh BIN_DIR WORK_DIR.
+# lumeno-probe (the program with the probe page of test_page/) shows the page's own checks as
+# the window's colour, answers Ctrl+Space and holds the close while it saves; its ideas are
+# read back from the exit backup. lumeno, when built, is started on the real page: it must map,
+# paint, take Ctrl+Space and close with its backups. Waits poll with generous limits; the
+# screenshots stay in WORK_DIR.
+set -euo pipefail
+
+bin=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+program_pid=
+xvfb_pid=
+
+fail() {
+  echo "smoke: FAILED: $*" >&2
+  [[ -n ${DISPLAY:-} ]] && import -window root "$work/failure.png" 2>/dev/null || true
+  for log in "$work"/*.log; do [[ -f $log ]] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }; done
+  exit 1
+}
+
+cleanup() {
+  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND every 0.2 s.
+wait_until() {
+  local limit=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "no $what within ${limit}s"
+    sleep 0.2
+  done
+}
+
+# Xvfb picks a free display itself and writes its number.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_until 30 "Xvfb display" test -s "$work/display"
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY
+export NO_AT_BRIDGE=1 HOME="$work/home"
+mkdir -p "$HOME"
+
+main_window() { xdotool search --onlyvisible --name '^Lumeno$' 2>/dev/null | head -n 1; }
+window_mapped() { [[ -n $(main_window) ]]; }
+window_colour() { import -window root png:- 2>/dev/null | convert png:- -format '%[pixel:p{600,500}]' info: 2>/dev/null; }
+colour_is() { [[ $(window_colour) == "$1" ]]; }
+page_settled() {
+  local colour
+  colour=$(window_colour)
+  [[ $colour == "$1" ]] && return 0
+  [[ $colour == "srgb(224,32,32)" ]] && fail "the probe page reports a failed check (see $work/failure.png)"
+  return 1
+}
+running() { kill -0 "$program_pid" 2>/dev/null; }
+
+start() {  # start NAME PROGRAM: a fresh start on the data folder of NAME
+  export XDG_DATA_HOME="$work/$1-data"
+  vault="$XDG_DATA_HOME/app.lumeno.local/LumenoVault"
+  "$2" >"$work/$1.log" 2>&1 &
+  program_pid=$!
+  wait_until 60 "vault with its start-up backup" test -f "$vault/backups/auto/lumeno.sqlite"
+  touch "$work/$1.started"
+  wait_until 60 "mapped window titled Lumeno" window_mapped
+}
+
+# finish NAME: the program exits 0 and leaves an exit backup newer than its start.
+finish() {
+  local status=0
+  wait_until 60 "exit" bash -c "! kill -0 $program_pid 2>/dev/null"
+  wait "$program_pid" || status=$?
+  program_pid=
+  ((status == 0)) || fail "$1 exited with $status"
+  [[ $vault/backups/auto/lumeno.sqlite -nt $work/$1.started ]] || fail "$1 left no exit backup"
+  if grep -q "failed" "$work/$1.log"; then fail "$1 reported a failure on stderr"; fi
+}
+
+# backed_up_titles: the titles of the ideas in the exit backup, one per line.
+backed_up_titles() {
+  local copy="$work/backup-copy"
+  rm -rf "$copy"
+  cp -r "$vault/backups/auto" "$copy"
+  echo '{"id":1,"cmd":"idea_list","args":{}}' | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
+    grep -o '"title":"[^"]*"' | sed 's/"title":"//; s/"$//' | sort
+}
+
+echo "smoke: probe page on $DISPLAY"
+start probe "$bin/lumeno-probe"
+wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
+import -window root "$work/probe-ready.png"
+xdotool key ctrl+space
+wait_until 30 "first quick capture in the page" colour_is "srgb(16,96,224)"
+xdotool key ctrl+space
+wait_until 30 "second quick capture in the page" colour_is "srgb(16,160,160)"
+"$bin/send-close-request" "$(main_window)"
+finish probe
+expected="probe: added through the bridge
+probe: lumeno:quick-capture 1 payload null
+probe: lumeno:quick-capture 2 payload null
+probe: saved while the close was held"
+titles=$(backed_up_titles)
+[[ $titles == "$expected" ]] || fail "exit backup holds other ideas than the page added: $titles"
+
+echo "smoke: SIGTERM asks for the exit"
+start probe-term "$bin/lumeno-probe"
+wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
+kill -TERM "$program_pid"
+finish probe-term
+
+if [[ -x $bin/lumeno ]]; then
+  echo "smoke: the real page"
+  start page "$bin/lumeno"
+  painted() { [[ $(import -window root png:- 2>/dev/null | convert png:- -format '%k' info:) -gt 8 ]]; }
+  wait_until 90 "painted page" painted
+  # The boot splash stays at least a second; the screenshots are for a person to look at.
+  sleep 3
+  import -window root "$work/page.png"
+  xdotool key ctrl+space
+  sleep 2
+  import -window root "$work/page-quick-capture.png"
+  running || fail "lumeno ended after Ctrl+Space"
+  "$bin/send-close-request" "$(main_window)"
+  finish page
+fi
+echo "smoke: passed"
