@@ -3,7 +3,7 @@
 # lumeno-probe (the program with the probe page of test_page/) shows the page's own checks as
 # the window's colour, answers Ctrl+Space and holds the close while it saves; its ideas are
 # read back from the exit backup. lumeno, when built, is started on the real page: it must map,
-# paint, take Ctrl+Space and close with its backups. Waits poll with generous limits; the
+# paint, switch to its ideas module on Ctrl+Space and close with its backups. Waits poll with generous limits; the
 # screenshots stay in WORK_DIR.
 set -euo pipefail
 
@@ -49,8 +49,12 @@ mkdir -p "$HOME"
 
 main_window() { xdotool search --onlyvisible --name '^Lumeno$' 2>/dev/null | head -n 1; }
 window_mapped() { [[ -n $(main_window) ]]; }
-window_colour() { import -window root png:- 2>/dev/null | convert png:- -format '%[pixel:p{600,500}]' info: 2>/dev/null; }
+# pixel X Y: the colour at a point of the screen (the window sits at its top left corner).
+pixel() { import -window root png:- 2>/dev/null | convert png:- -format "%[pixel:p{$1,$2}]" info: 2>/dev/null; }
+window_colour() { pixel 600 500; }
 colour_is() { [[ $(window_colour) == "$1" ]]; }
+pixel_is() { [[ $(pixel "$1" "$2") == "$3" ]]; }
+pixel_is_not() { [[ $(pixel "$1" "$2") != "$3" ]]; }
 page_settled() {
   local colour
   colour=$(window_colour)
@@ -60,8 +64,8 @@ page_settled() {
 }
 running() { kill -0 "$program_pid" 2>/dev/null; }
 
-start() {  # start NAME PROGRAM: a fresh start on the data folder of NAME
-  export XDG_DATA_HOME="$work/$1-data"
+start() {  # start NAME PROGRAM [DATA]: a start on the data folder DATA (default: a new one)
+  export XDG_DATA_HOME="$work/${3:-$1}-data"
   vault="$XDG_DATA_HOME/app.lumeno.local/LumenoVault"
   "$2" >"$work/$1.log" 2>&1 &
   program_pid=$!
@@ -103,26 +107,36 @@ finish probe
 expected="probe: added through the bridge
 probe: lumeno:quick-capture 1 payload null
 probe: lumeno:quick-capture 2 payload null
-probe: saved while the close was held"
+probe: saved while the close was held
+probe: start 1"
 titles=$(backed_up_titles)
 [[ $titles == "$expected" ]] || fail "exit backup holds other ideas than the page added: $titles"
 
-echo "smoke: SIGTERM asks for the exit"
-start probe-term "$bin/lumeno-probe"
+echo "smoke: SIGTERM asks for the exit; web storage outlives the program"
+start probe-term "$bin/lumeno-probe" probe
 wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
 kill -TERM "$program_pid"
 finish probe-term
+backed_up_titles | grep -qx "probe: start 2" || fail "the second start did not find the first one's local storage"
 
 if [[ -x $bin/lumeno ]]; then
   echo "smoke: the real page"
   start page "$bin/lumeno"
   painted() { [[ $(import -window root png:- 2>/dev/null | convert png:- -format '%k' info:) -gt 8 ]]; }
   wait_until 90 "painted page" painted
-  # The boot splash stays at least a second; the screenshots are for a person to look at.
-  sleep 3
+  # Quick capture switches the page to its ideas module: leave it for the settings (the rail's
+  # last item), then Ctrl+Space must bring the ideas item's highlight back. The rail's first item
+  # is the ideas module, highlighted at start.
+  ideas_item=(150 136)
+  settings_item=(70 356)
+  sleep 3  # past the boot splash
+  highlighted=$(pixel "${ideas_item[@]}")
   import -window root "$work/page.png"
+  xdotool mousemove "${settings_item[@]}" click 1
+  wait_until 30 "other module than ideas" pixel_is_not "${ideas_item[@]}" "$highlighted"
+  import -window root "$work/page-settings.png"
   xdotool key ctrl+space
-  sleep 2
+  wait_until 30 "ideas module after Ctrl+Space" pixel_is "${ideas_item[@]}" "$highlighted"
   import -window root "$work/page-quick-capture.png"
   running || fail "lumeno ended after Ctrl+Space"
   "$bin/send-close-request" "$(main_window)"

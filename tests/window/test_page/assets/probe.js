@@ -80,8 +80,16 @@ async function checks() {
   return failures;
 }
 
+// Counts the starts in the web view's local storage, which must outlive the program.
+async function countStart() {
+  const runs = Number(localStorage.getItem('probe-starts') ?? 0) + 1;
+  localStorage.setItem('probe-starts', String(runs));
+  await shell.invoke('idea_add', { title: `probe: start ${runs}`, body: '' });
+}
+
 async function start() {
   const failures = await checks();
+  if (failures.length === 0) await countStart();
   if (failures.length > 0) {
     show('failed', `failed: ${failures.join(', ')}`);
     return;
