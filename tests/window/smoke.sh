@@ -12,6 +12,7 @@ work=$2
 rm -rf "$work"
 mkdir -p "$work"
 program_pid=
+second_pid=
 xvfb_pid=
 
 fail() {
@@ -23,6 +24,7 @@ fail() {
 
 cleanup() {
   [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+  [[ -n $second_pid ]] && kill "$second_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -115,6 +117,18 @@ titles=$(backed_up_titles)
 echo "smoke: SIGTERM asks for the exit; web storage outlives the program"
 start probe-term "$bin/lumeno-probe" probe
 wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
+# A second program finds Ctrl+Space held by the first: it says so and goes on.
+first_pid=$program_pid
+XDG_DATA_HOME="$work/second-data" "$bin/lumeno-probe" >"$work/second.log" 2>&1 &
+second_pid=$!
+held_line() { grep -q "failed to register the global shortcut Ctrl+Space: another program holds the key" "$work/second.log"; }
+wait_until 60 "report of the held shortcut" held_line
+wait_until 60 "second window" bash -c "[[ \$(xdotool search --onlyvisible --name '^Lumeno\$' | wc -l) -ge 2 ]]"
+kill -0 "$second_pid" 2>/dev/null || fail "the second program ended after the refused shortcut"
+kill -TERM "$second_pid"
+wait "$second_pid" || fail "the second program exited with $?"
+second_pid=
+program_pid=$first_pid
 kill -TERM "$program_pid"
 finish probe-term
 backed_up_titles | grep -qx "probe: start 2" || fail "the second start did not find the first one's local storage"
