@@ -26,9 +26,9 @@ trap cleanup EXIT
 export XDG_DATA_HOME="$work/data" HOME="$work/home" NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
 vault="$XDG_DATA_HOME/app.lumeno.local/LumenoVault"
-mkdir -p "$HOME" "$vault"
+mkdir -p "$HOME" "$(dirname "$vault")"
 if [[ -f bench/make_vault.js ]]; then
-  node bench/make_vault.js "$vault" 10000 >/dev/null
+  LUMENO_CMDHOST="$PWD/$build/bin/lumeno-cmdhost" node bench/make_vault.js "$vault" 10000 >/dev/null
 else
   for i in $(seq 1 10000); do
     printf '{"id":%d,"cmd":"idea_add","args":{"title":"Idea %d","body":"Body of idea %d, a line of text."}}\n' "$i" "$i" "$i"

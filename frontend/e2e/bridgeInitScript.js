@@ -26,7 +26,8 @@ export function bridgeInitScript() {
 
   window.__LUMENO_SHELL__ = {
     invoke(command, args) {
-      return window.__lumenoHarnessInvoke(command, args ?? {}).then((answer) => {
+      return window.__lumenoHarnessInvoke(command, args ?? {}).then((line) => {
+        const answer = JSON.parse(line);
         if (answer.ok) return answer.value;
         throw answer.error;
       });

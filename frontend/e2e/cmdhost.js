@@ -43,14 +43,23 @@ export class CmdHost {
     const waiter = this.#pending.get(answer.id);
     if (!waiter) return;
     this.#pending.delete(answer.id);
-    waiter.resolve(answer);
+    waiter.resolve(waiter.raw ? line : answer);
   }
 
   // Resolves with the raw answer: {ok: true, value} or {ok: false, error} (the exact text).
   request(cmd, args = {}) {
+    return this.#send(cmd, args, false);
+  }
+
+  // The same answer as its JSON line, unparsed: cheap to hand on to a page.
+  requestLine(cmd, args = {}) {
+    return this.#send(cmd, args, true);
+  }
+
+  #send(cmd, args, raw) {
     const id = this.#nextId++;
     return new Promise((resolve, reject) => {
-      this.#pending.set(id, { resolve, reject });
+      this.#pending.set(id, { resolve, reject, raw });
       this.#child.stdin.write(`${JSON.stringify({ id, cmd, args })}\n`);
     });
   }

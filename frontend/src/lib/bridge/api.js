@@ -2,7 +2,7 @@
 // the argument object with the page's own (snake_case) keys; a parameter that is not passed is
 // left out of the object, so the command sees the key as missing.
 import { callCommand } from './callCommand.js';
-import { UPDATE_MANIFEST_URL, WAITLIST_ENDPOINT_URL } from '../config/updateServer.js';
+import { updateManifestUrl, waitlistEndpointUrl } from '../config/updateServer.js';
 
 function argsOf(entries) {
   const args = {};
@@ -89,12 +89,12 @@ export const api = {
     export: (output = null) => call('backup_export', { output }),
   },
   update: {
-    check: () => call('update_check', { manifest_url: UPDATE_MANIFEST_URL }, 20000),
+    check: () => call('update_check', { manifest_url: updateManifestUrl() }, 20000),
     openDownload: (url) => call('update_open_download', { url }, 5000),
   },
   waitlist: {
     recordInterest: (email) =>
-      call('waitlist_record_interest', { email, endpoint: WAITLIST_ENDPOINT_URL }, 10000),
+      call('waitlist_record_interest', { email, endpoint: waitlistEndpointUrl() }, 10000),
   },
   welcome: {
     seeded: () => call('welcome_seeded_get', {}, 5000),
