@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
       std::cerr << "lumeno-embed-page: cannot read " << file.string() << "\n";
       return 1;
     }
-    std::string path = "/" + fs::relative(file, root).generic_string();
+    // Appended, not "/" + …: g++ 12 at -O3 warns falsely on that operator+ (-Wrestrict).
+    std::string path = "/";
+    path += fs::relative(file, root).generic_string();
     if (path == "/index.html") index_html = bytes;
     auto [it, fresh] = blob_of_bytes.try_emplace(bytes, blobs.size());
     if (fresh) {
