@@ -3,7 +3,8 @@
 # lumeno-probe (the program with the probe page of test_page/) shows the page's own checks as
 # the window's colour, answers Ctrl+Space and holds the close while it saves; its ideas are
 # read back from the exit backup. lumeno, when built, is started on the real page: it must map,
-# paint, switch to its ideas module on Ctrl+Space and close with its backups. Waits poll with generous limits; the
+# paint, open its new-idea editor on Ctrl+Space, save an idea typed into it and close with its
+# backups. Waits poll with generous limits; the
 # screenshots stay in WORK_DIR.
 set -euo pipefail
 
@@ -96,6 +97,17 @@ backed_up_titles() {
     grep -o '"title":"[^"]*"' | sed 's/"title":"//; s/"$//' | sort
 }
 
+# live_titles: the same from the running program's vault, read from a copy of its database.
+live_titles() {
+  local copy="$work/live-copy"
+  rm -rf "$copy"
+  mkdir -p "$copy"
+  cp "$vault/lumeno.sqlite" "$copy/" 2>/dev/null || return 0
+  cp "$vault/lumeno.sqlite-wal" "$copy/" 2>/dev/null || true
+  echo '{"id":1,"cmd":"idea_list","args":{}}' | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
+    grep -o '"title":"[^"]*"' | sed 's/"title":"//; s/"$//' | sort
+}
+
 echo "smoke: probe page on $DISPLAY"
 start probe "$bin/lumeno-probe"
 wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
@@ -138,12 +150,17 @@ if [[ -x $bin/lumeno ]]; then
   start page "$bin/lumeno"
   painted() { [[ $(import -window root png:- 2>/dev/null | convert png:- -format '%k' info:) -gt 8 ]]; }
   wait_until 90 "painted page" painted
-  # Quick capture switches the page to its ideas module: leave it for the settings (the rail's
-  # last item), then Ctrl+Space must bring the ideas item's highlight back. The rail's first item
-  # is the ideas module, highlighted at start.
+  # Quick capture switches the page to its ideas module and opens a new-idea editor: leave the
+  # ideas for the settings (the rail's last item), press Ctrl+Space, and the ideas item's
+  # highlight must come back; then a title typed into the editor and saved is an idea_add of the
+  # real page, which must be in the exit backup. The points are the rail's first and last items,
+  # the editor's title field and its Save button.
   ideas_item=(150 136)
   settings_item=(70 356)
-  sleep 3  # past the boot splash
+  title_field=(600 203)
+  save_button=(256 125)
+  rail_mounted() { [[ $(pixel "${ideas_item[@]}") != "$(pixel "${settings_item[@]}")" ]]; }
+  wait_until 90 "module rail past the boot splash" rail_mounted
   highlighted=$(pixel "${ideas_item[@]}")
   import -window root "$work/page.png"
   xdotool mousemove "${settings_item[@]}" click 1
@@ -151,9 +168,18 @@ if [[ -x $bin/lumeno ]]; then
   import -window root "$work/page-settings.png"
   xdotool key ctrl+space
   wait_until 30 "ideas module after Ctrl+Space" pixel_is "${ideas_item[@]}" "$highlighted"
+  sleep 1  # the editor opens behind the highlight
   import -window root "$work/page-quick-capture.png"
+  xdotool mousemove "${title_field[@]}" click 1
+  xdotool type --delay 20 "Smoke idea typed into the window"
+  sleep 1  # the web process takes the last keys before the click
+  xdotool mousemove "${save_button[@]}" click 1
+  saved() { live_titles | grep -qx "Smoke idea typed into the window"; }
+  wait_until 60 "idea saved through the page" saved
+  import -window root "$work/page-saved.png"
   running || fail "lumeno ended after Ctrl+Space"
   "$bin/send-close-request" "$(main_window)"
   finish page
+  backed_up_titles | grep -qx "Smoke idea typed into the window" || fail "the exit backup lacks the idea saved through the page"
 fi
 echo "smoke: passed"
