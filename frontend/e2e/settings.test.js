@@ -126,3 +126,35 @@ test('the help search finds an article in each language', async () => {
     });
   }
 });
+
+test('an available update shows the notes of the interface language and hands its download page on', async () => {
+  // No update server can run here (the check needs a trusted https server): the manifest answer is
+  // put in place of the check, the hand-off goes to the real host.
+  const result = {
+    current_version: '1.1.0',
+    latest_version: '1.2.0',
+    update_available: true,
+    platform: 'windows',
+    download: { url: 'ftp://downloads.invalid/lumeno.exe' },
+    manifest: { version: '1.2.0', notes: ['修复同步 / Fixed sync', '仅中文 / ', '  Plain  '] },
+  };
+  await withApp({ fixture: true, storage: { v4_locale: 'en' } }, async (app) => {
+    const { page } = app;
+    await page.evaluate((answer) => {
+      window.__lumeno.api.update.check = async () => answer;
+    }, result);
+    await openSettings(page);
+    await page.getByRole('button', { name: 'Check for Updates' }).click();
+    await page.getByText('New version available').waitFor();
+    assert.deepEqual(await page.locator('.release-notes li').allTextContents(), ['Fixed sync', '仅中文', 'Plain']);
+    assert.equal(await page.getByRole('textbox', { name: 'Download page' }).inputValue(), result.download.url);
+
+    await page.getByRole('button', { name: 'Open download page' }).click();
+    await page.locator('.settings-error').waitFor();
+    assert.equal(await page.locator('.settings-error').textContent(), 'download URL must use http or https');
+    assert.deepEqual(app.commandsNamed('update_open_download').map((c) => c.args), [{ url: result.download.url }]);
+
+    await page.evaluate(() => window.__lumeno.localeStore.setLocale('zh'));
+    assert.deepEqual(await page.locator('.release-notes li').allTextContents(), ['修复同步', '仅中文', 'Plain']);
+  });
+});
