@@ -24,6 +24,19 @@ const MOVE_MS = 2000;
 // first shows its boxes and cards, two frames later (the frame that holds them is painted).
 function watchMap() {
   window.__mapTimes = {};
+  // The time spent waiting for the host, to tell it apart from the page's own work.
+  window.__waits = [];
+  const shell = window.__LUMENO_SHELL__;
+  if (shell) {
+    const invoke = shell.invoke.bind(shell);
+    shell.invoke = (command, args) => {
+      const start = performance.now();
+      const settle = () => window.__waits.push({ command, start, end: performance.now() });
+      const answer = invoke(command, args);
+      answer.then(settle, settle);
+      return answer;
+    };
+  }
   const look = () => {
     const t = window.__mapTimes;
     if (!t.mount && document.querySelector('.idea-map-workspace')) t.mount = performance.now();
@@ -84,6 +97,19 @@ async function runOnce(vault) {
     const { page } = app;
     await page.waitForFunction(() => window.__mapTimes.frame, null, { timeout: 60000 });
     const times = await page.evaluate(() => window.__mapTimes);
+    // Waiting for the host between mount and the first frame (the map's calls run partly in parallel).
+    const hostWait = await page.evaluate(({ from, to }) => {
+      const spans = window.__waits.filter((w) => w.end > from && w.start < to).map((w) => [Math.max(w.start, from), Math.min(w.end, to)]);
+      spans.sort((a, b) => a[0] - b[0]);
+      let total = 0;
+      let reach = -Infinity;
+      for (const [a, b] of spans) {
+        if (b <= reach) continue;
+        total += b - Math.max(a, reach);
+        reach = b;
+      }
+      return total;
+    }, { from: times.mount, to: times.frame });
     const cards = await page.locator('.map-card').count();
     const crowded = await page.locator(`[data-state-id="${CROWDED}"] .map-card`).count();
 
@@ -96,7 +122,7 @@ async function runOnce(vault) {
     const pan = await frameTimes(page, () =>
       sweep(page, { x: canvas.x + 30, y: canvas.y + canvas.height - 30 }, { x: canvas.x + canvas.width - 30, y: canvas.y + 30 }),
     );
-    return { firstFrame: times.frame - times.mount, cards, crowded, drag: summary(drag), pan: summary(pan) };
+    return { firstFrame: times.frame - times.mount, hostWait, cards, crowded, drag: summary(drag), pan: summary(pan) };
   } finally {
     await app.close();
   }
@@ -120,14 +146,14 @@ try {
     const r = await runOnce(vault);
     runs.push(r);
     console.log(
-      `run ${i + 1}: first frame ${r.firstFrame.toFixed(0)} ms after mount; ${r.cards} card elements (${r.crowded} in the box of ${IN_ONE_STATE}); ` +
+      `run ${i + 1}: first frame ${r.firstFrame.toFixed(0)} ms after mount (${r.hostWait.toFixed(0)} ms of it waiting for the host); ${r.cards} card elements (${r.crowded} in the box of ${IN_ONE_STATE}); ` +
         `drag frames median ${r.drag.median.toFixed(1)} ms, p95 ${r.drag.p95.toFixed(1)} ms (${r.drag.fps.toFixed(0)} fps); ` +
         `pan frames median ${r.pan.median.toFixed(1)} ms, p95 ${r.pan.p95.toFixed(1)} ms (${r.pan.fps.toFixed(0)} fps)`,
     );
   }
   const m = (pick) => median(runs.map(pick));
   console.log(
-    `median of ${RUNS}: first frame ${m((r) => r.firstFrame).toFixed(0)} ms; card elements ${m((r) => r.cards)}; ` +
+    `median of ${RUNS}: first frame ${m((r) => r.firstFrame).toFixed(0)} ms (host ${m((r) => r.hostWait).toFixed(0)} ms, page ${m((r) => r.firstFrame - r.hostWait).toFixed(0)} ms); card elements ${m((r) => r.cards)}; ` +
       `drag ${m((r) => r.drag.median).toFixed(1)} ms/frame (p95 ${m((r) => r.drag.p95).toFixed(1)}, ${m((r) => r.drag.fps).toFixed(0)} fps); ` +
       `pan ${m((r) => r.pan.median).toFixed(1)} ms/frame (p95 ${m((r) => r.pan.p95).toFixed(1)}, ${m((r) => r.pan.fps).toFixed(0)} fps)`,
   );
