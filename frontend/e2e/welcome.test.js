@@ -19,7 +19,7 @@ async function seedingDone(app, reads) {
 }
 
 test('the first start seeds both cards and opens the dialog; a reload seeds nothing and opens nothing', async () => {
-  await withApp({}, async (app) => {
+  await withApp({ firstStart: true }, async (app) => {
     const { page } = app;
     const dialog = page.getByRole('dialog', { name: ZH.title });
     await dialog.waitFor();
@@ -43,7 +43,7 @@ test('the first start seeds both cards and opens the dialog; a reload seeds noth
 });
 
 test('in English the dialog shows the English card and opens it in the editor', async () => {
-  await withApp({ storage: { v4_locale: 'en' } }, async (app) => {
+  await withApp({ firstStart: true, storage: { v4_locale: 'en' } }, async (app) => {
     const { page } = app;
     const dialog = page.getByRole('dialog', { name: EN.title });
     await dialog.waitFor();
@@ -64,7 +64,7 @@ test('every start puts the shipped text back; a seeded vault whose cards were de
     await host.send('idea_add', { title: EN.title, body: EN.body });
     await host.send('welcome_seeded_mark');
   };
-  await withApp({ seed }, async (app) => {
+  await withApp({ firstStart: true, seed }, async (app) => {
     await seedingDone(app, 2);
     assert.deepEqual(names(app), ['welcome_seeded_get', 'idea_edit']);
     const zh = (await mapIdeas(app)).find((idea) => idea.title === ZH.title);
@@ -81,7 +81,7 @@ test('every start puts the shipped text back; a seeded vault whose cards were de
 });
 
 test('an unseeded vault whose map holds other ideas gets no cards and no marker', async () => {
-  await withApp({ seed: (host) => host.send('idea_add', { title: 'Mine', body: '' }) }, async (app) => {
+  await withApp({ firstStart: true, seed: (host) => host.send('idea_add', { title: 'Mine', body: '' }) }, async (app) => {
     await seedingDone(app, 0);
     assert.deepEqual(names(app), ['welcome_seeded_get']);
     assert.equal(await app.seed('welcome_seeded_get'), false);
