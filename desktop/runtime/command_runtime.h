@@ -54,10 +54,11 @@ class CommandRuntime {
   void wait_idle();
 
  private:
-  void run(const CommandSpec& spec, CommandCall call);
-  void run_with_app(LockUse lock, CommandCall call, UsesApp work);
-  void run_replacing_app(CommandCall call, ReplacesApp work);
-  void answer(CommandCall& call, CommandResult result);
+  class PendingCall;
+  void run(const CommandSpec& spec, PendingCall call);
+  void run_with_app(LockUse lock, PendingCall call, UsesApp work);
+  void run_replacing_app(PendingCall call, ReplacesApp work);
+  void finish(CommandCall& call, CommandResult result) noexcept;
 
   AppState& state_;
   std::vector<CommandSpec> table_;

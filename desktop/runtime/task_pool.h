@@ -23,6 +23,7 @@ class TaskPool {
   // Runs every task already posted, then joins the workers.
   ~TaskPool();
 
+  // A task that throws is ended with one line on standard error; the worker goes on.
   void post(Task task);
 
   // At least four, so a few slow lockless calls (network) leave room for the rest.
@@ -30,6 +31,7 @@ class TaskPool {
 
  private:
   void work(std::stop_token stop);
+  static void run_contained(Task& task) noexcept;
 
   std::mutex mutex_;
   std::condition_variable_any ready_;

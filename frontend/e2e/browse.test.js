@@ -83,7 +83,7 @@ test('trash: filters, restore back onto the map, permanent delete and empty tras
   );
 });
 
-test('archive: read-only document renders a hostile body inert; links open outside; delete from the document', async () => {
+test('archive: read-only document renders a hostile body inert; links open outside; delete from the document; move back with a reason', async () => {
   const hostile = [
     '# Heading',
     '<script>window.__pwned = "script"</script>',
@@ -148,6 +148,20 @@ test('archive: read-only document renders a hostile body inert; links open outsi
       assert.deepEqual(app.commandsNamed('idea_delete').map((c) => c.args), [{ id: ids.hostile, reason: 'not needed' }]);
       await page.locator('.archive-row', { hasText: 'Blank page' }).waitFor();
       await page.locator('.archive-row', { hasText: 'Hostile' }).waitFor({ state: 'detached' });
+
+      // right-click → Move to → the one legal target; the reason is prefilled
+      await page.locator('.archive-row', { hasText: 'Blank page' }).click({ button: 'right' });
+      await page.getByRole('menuitem', { name: 'Active' }).click();
+      await dialog.waitFor();
+      assert.match(await dialog.textContent(), /移动至\s*Active/);
+      assert.equal(await dialog.getByRole('textbox').inputValue(), '地图拖放');
+      app.clearCommands();
+      await dialog.getByRole('button', { name: '确认' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.deepEqual(app.commandsNamed('idea_status').map((c) => c.args), [
+        { id: ids.empty, workflowStateId: 'wfstate_active', reason: '地图拖放' },
+      ]);
+      await page.locator('.archive-row', { hasText: 'Blank page' }).waitFor({ state: 'detached' });
       assert.deepEqual(app.pageErrors, []);
     },
   );
@@ -197,11 +211,12 @@ test('search: one lower-cased idea_search after the debounce, three groups, open
       await page.getByRole('button', { name: '清除搜索' }).click();
       assert.equal(await page.getByRole('listbox').count(), 0);
 
-      // an idea hit switches to the ideas module
+      // an idea hit opens the idea in the editor of the ideas module
       await field.fill('milk tea');
       await field.press('Enter');
       await page.locator('.global-search-row[data-kind="ideas"]').click();
       await page.waitForSelector('main[data-active-module="ideas"]');
+      await page.waitForFunction(() => document.querySelector('.idea-editor .md-title')?.value === 'Milk tea plan');
       assert.deepEqual(app.pageErrors, []);
     },
   );

@@ -23,7 +23,7 @@ test('switching to English and to the dark theme shows at once and survives a re
     assert.deepEqual(await railLabels(page), ['Ideas', 'Todos', 'Calendar', 'Archive', 'Trash', 'Settings']);
     assert.equal(await page.getAttribute('html', 'lang'), 'en');
     assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
-    assert.equal(await page.getByRole('navigation').getAttribute('aria-label'), 'Workspace modules');
+    assert.equal(await page.locator('nav.module-rail').getAttribute('aria-label'), 'Workspace modules');
     assert.notEqual(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), lightBackground);
   });
 });

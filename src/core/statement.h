@@ -22,7 +22,9 @@ class Statement {
  public:
   static Result<Statement> prepare(sqlite3* db, std::string_view sql);
 
-  Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+  Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_), bind_rc_(other.bind_rc_) {
+    other.stmt_ = nullptr;
+  }
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -44,12 +46,15 @@ class Statement {
     return bind(index, value.value());
   }
 
-  // One step: true when a row is ready, false when the statement is done.
+  // One step: true when a row is ready, false when the statement is done. A bind that SQLite
+  // refused since the last reset (an index out of range, a text too big) fails the step
+  // instead, so a statement never runs with a parameter silently left NULL.
   Result<bool> step();
   // Steps to the end; for statements that return no rows.
   Status run();
-  // Ready for another round of binds and steps (bindings are cleared).
-  void reset();
+  // Ready for another round of binds and steps (bindings are cleared). Fails with the error of
+  // the last step when that step failed.
+  [[nodiscard]] Status reset();
 
   // Strict readers: a column of the wrong storage class is a column type error.
   Result<std::string> text(int col) const;
@@ -70,9 +75,11 @@ class Statement {
  private:
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   Error type_error(int col) const;
+  Statement& note_bind(int rc);
 
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  int bind_rc_ = SQLITE_OK;  // the first refused bind since the last reset
 };
 
 // Runs one or more statements that take no parameters.

@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { filterTrashEntries, passesAgeFilter, TRASH_AGE_FILTERS } from '../../src/views/browse/trashFilters.js';
-import { sortArchived, filterArchived, collapseExcerpt, relativeAge } from '../../src/views/browse/archiveList.js';
+import { sortArchived, filterArchived, collapseExcerpt } from '../../src/views/browse/archiveList.js';
+import { moveTargets } from '../../src/views/map/moveTargets.js';
 import { matchTitleOrDescription, searchGroups } from '../../src/views/browse/searchResults.js';
 
 const DAY = 86400000;
@@ -70,15 +71,22 @@ describe('archive list', () => {
     expect(collapseExcerpt(text)).toBe(excerpt);
   });
 
-  test.each([
-    ['59 seconds', 59 * 1000, { unit: 'now' }],
-    ['5 minutes', 5 * 60000 + 1, { unit: 'm', value: 5 }],
-    ['61 minutes', 61 * 60000, { unit: 'h', value: 1 }],
-    ['3 hours', 3 * 3600000 + 5, { unit: 'h', value: 3 }],
-    ['2 days', 2 * DAY + 5, { unit: 'd', value: 2 }],
-    ['8 days', 8 * DAY, { unit: 'date' }],
-  ])('%s ago', (_label, age, expected) => {
-    expect(relativeAge(NOW - age, NOW)).toEqual(expected);
+  test('move targets: map states then non-system sinks, once each, without its own, where the workflow allows', () => {
+    const states = [
+      { id: 'inbox', roles: ['map_visible'] },
+      { id: 'active', roles: ['map_visible'] },
+      { id: 'archived', roles: ['sink'] },
+      { id: 'shelf', roles: ['sink'] },
+      { id: 'deleted', roles: ['system', 'sink'] },
+    ];
+    const allowed = new Set(['archived>active', 'archived>shelf', 'archived>deleted']);
+    const workflow = {
+      mapStates: states.filter((s) => s.roles.includes('map_visible')),
+      nonSystemStates: states.filter((s) => !s.roles.includes('system')),
+      isSinkState: (s) => s.roles.includes('sink'),
+      canTransitionTo: (from, to) => from === to || allowed.has(`${from}>${to}`),
+    };
+    expect(moveTargets({ workflow_state_id: 'archived' }, workflow).map((s) => s.id)).toEqual(['active', 'shelf']);
   });
 });
 
