@@ -149,6 +149,12 @@ test('archive: read-only document renders a hostile body inert; links open outsi
       await page.locator('.archive-row', { hasText: 'Blank page' }).waitFor();
       await page.locator('.archive-row', { hasText: 'Hostile' }).waitFor({ state: 'detached' });
 
+      // the archive gives the menu's export no action: choosing it only closes the menu
+      await page.locator('.archive-row', { hasText: 'Blank page' }).click({ button: 'right' });
+      await page.getByRole('menuitem', { name: '导出到 Obsidian' }).click();
+      await page.getByRole('menuitem').first().waitFor({ state: 'detached' });
+      assert.equal(app.commandsNamed('export_obsidian').length, 0);
+
       // right-click → Move to → the one legal target; the reason is prefilled
       await page.locator('.archive-row', { hasText: 'Blank page' }).click({ button: 'right' });
       await page.getByRole('menuitem', { name: 'Active' }).click();
