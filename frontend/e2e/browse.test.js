@@ -188,7 +188,13 @@ test('search: one lower-cased idea_search after the debounce, three groups, open
       const field = page.getByRole('combobox', { name: '搜索全部…' });
       await field.click();
       app.clearCommands();
-      await field.pressSequentially('MiLk', { delay: 60 });
+      // four input events well within 250 ms of each other, however busy the machine is
+      await field.evaluate((el) => {
+        for (const text of ['M', 'Mi', 'MiL', 'MiLk']) {
+          el.value = text;
+          el.dispatchEvent(new Event('input', { bubbles: true }));
+        }
+      });
       await page.locator('.global-search-group').first().waitFor();
       await page.waitForTimeout(400);
       assert.deepEqual(app.commandsNamed('idea_search').map((c) => c.args), [
