@@ -67,11 +67,12 @@ paints=()
 memories=()
 shares=()
 for run in $(seq 1 "$runs"); do
-  "$build/bin/window-paint-watch" 100 100 f5f1ea 30000 "$build/bin/lumeno" >"$work/watch" 2>"$work/lumeno.log" &
+  watch="$work/watch-$run"
+  "$build/bin/window-paint-watch" 100 100 f5f1ea 30000 "$build/bin/lumeno" >"$watch" 2>"$work/lumeno.log" &
   watch_pid=$!
-  until grep -q '^pid' "$work/watch"; do sleep 0.05; done
-  program_pid=$(awk '/^pid/ {print $2}' "$work/watch")
-  paint=$(awk '/^first_paint_ms/ {print $2}' "$work/watch")
+  until grep -q '^pid' "$watch" 2>/dev/null; do sleep 0.05; done
+  program_pid=$(awk '/^pid/ {print $2}' "$watch")
+  paint=$(awk '/^first_paint_ms/ {print $2}' "$watch")
   # Settled: the memory no longer grows over two seconds (at most 30 s).
   previous=0
   for _ in $(seq 15); do
