@@ -4,7 +4,10 @@
 // and exit are left out: its clock starts after the answer to a warm-up request and stops at
 // the last answer. Best of several rounds; compare the ratios, not the absolute times.
 //
-//   lumeno_command_bench [--rounds N] [--host PATH]
+// The vaults live in /dev/shm when there is one: a disk's sync on every commit would otherwise
+// drown what the command path adds (and vary with whatever else the disk is doing).
+//
+//   lumeno_command_bench [--rounds N] [--host PATH] [--dir DIR]
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -49,6 +53,41 @@ const char* const kWords[] = {"lantern", "harbour", "orchard", "compass", "meado
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Wall time, and the processor time of the side being measured: on a busy machine the wall
+// time mostly measures the other processes, the processor time much less so.
+struct Measure {
+  double wall_ms;
+  double cpu_ms;
+};
+
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Every thread's time on a processor, from the scheduler's own nanosecond counters.
+double process_cpu_ms(pid_t pid) {
+  double total = 0;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    if (std::FILE* file = std::fopen((task.path() / "schedstat").c_str(), "r")) {
+      unsigned long long ns = 0;
+      if (std::fscanf(file, "%llu", &ns) == 1) total += static_cast<double>(ns) / 1e6;
+      std::fclose(file);
+    }
+  }
+  return total;
+}
+
+// Times the work on this thread.
+template <class Work>
+Measure measure_here(Work&& work) {
+  double cpu = thread_cpu_ms();
+  auto start = Clock::now();
+  work();
+  return {ms_since(start), thread_cpu_ms() - cpu};
 }
 
 std::string idea_title(int i) { return std::string(kWords[i % 8]) + " plan " + std::to_string(i); }
@@ -117,6 +156,8 @@ class Host {
     ::close(from_host_);
   }
 
+  double cpu_ms() const { return process_cpu_ms(pid_); }
+
   void send(const std::string& lines) {
     size_t done = 0;
     while (done < lines.size()) {
@@ -128,15 +169,18 @@ class Host {
 
   // Reads `count` answer lines; every one must be a success.
   void expect_answers(int count) {
+    size_t scanned = 0;  // a long line arrives in many reads; each byte is looked at once
     for (int seen = 0; seen < count;) {
-      size_t end = buffer_.find('\n');
+      size_t end = buffer_.find('\n', scanned);
       if (end == std::string::npos) {
+        scanned = buffer_.size();
         char chunk[1 << 16];
         ssize_t n = ::read(from_host_, chunk, sizeof chunk);
         if (n <= 0) fail("the host ended early");
         buffer_.append(chunk, static_cast<size_t>(n));
         continue;
       }
+      scanned = 0;
       std::string_view line(buffer_.data(), end);
       if (line.find("\"ok\":true") == std::string_view::npos) fail("the host refused: " + std::string(line.substr(0, 300)));
       buffer_.erase(0, end + 1);
@@ -166,33 +210,35 @@ std::string search_request(int i) {
 
 // All requests written at once (by a second thread, as a busy page would send them), timed
 // from the first request to the last answer.
-double host_batch(const fs::path& binary, const fs::path& vault, int count, std::string (*make)(int)) {
+Measure host_batch(const fs::path& binary, const fs::path& vault, int count, std::string (*make)(int)) {
   Host host(binary, vault);
   host.send(list_request(-1));  // start-up done and pages cached once this is answered
   host.expect_answers(1);
   std::string lines;
   for (int i = 0; i < count; ++i) lines += make(i);
+  double cpu = host.cpu_ms();
   auto start = Clock::now();
   std::thread writer([&] { host.send(lines); });
   host.expect_answers(count);
-  double elapsed = ms_since(start);
+  Measure measured{ms_since(start), host.cpu_ms() - cpu};
   writer.join();
-  return elapsed;
+  return measured;
 }
 
 // One request at a time, each sent once the previous answer is in.
-double host_round_trips(const fs::path& binary, const fs::path& vault) {
+Measure host_round_trips(const fs::path& binary, const fs::path& vault) {
   Host host(binary, vault);
   host.send(list_request(-1));
   host.expect_answers(1);
   std::vector<std::string> lines;
   for (int i = 0; i < kRoundTrips; ++i) lines.push_back(search_request(i));
+  double cpu = host.cpu_ms();
   auto start = Clock::now();
   for (const auto& line : lines) {
     host.send(line);
     host.expect_answers(1);
   }
-  return ms_since(start);
+  return {ms_since(start), host.cpu_ms() - cpu};
 }
 
 // --- The bare SQL ----------------------------------------------------------------------------
@@ -255,7 +301,7 @@ constexpr const char* kSearchSql =
 
 // An idea's statements: the entry state, then in one transaction the next sort position, the
 // row, its operation-log row, and after the commit the journal line.
-double bare_adds(const fs::path& vault) {
+Measure bare_adds(const fs::path& vault) {
   Bare bare(vault);
   sqlite3_stmt* entry = bare.prepare(
       "SELECT id, workflow_id, slug, name, color, x, y, width, height, role_flags, sort_order, created_at, "
@@ -276,7 +322,7 @@ double bare_adds(const fs::path& vault) {
   }
   bare.drain(entry);
 
-  auto start = Clock::now();
+  return measure_here([&] {
   for (int i = 0; i < kIdeas; ++i) {
     if (sqlite3_step(entry) != SQLITE_ROW) fail("no workflow state");
     std::string state(reinterpret_cast<const char*>(sqlite3_column_text(entry, 0)));
@@ -324,54 +370,60 @@ double bare_adds(const fs::path& vault) {
     if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) fail("journal");
     ::close(fd);
   }
-  return ms_since(start);
+  });
 }
 
-double bare_lists(const fs::path& vault) {
+Measure bare_lists(const fs::path& vault) {
   Bare bare(vault);
   sqlite3_stmt* list = bare.prepare(kListSql);
   bare.drain(list);
-  auto start = Clock::now();
   size_t bytes = 0;
-  for (int i = 0; i < kListRepeats; ++i) bytes += bare.drain(list);
-  double elapsed = ms_since(start);
+  Measure measured = measure_here([&] {
+    for (int i = 0; i < kListRepeats; ++i) bytes += bare.drain(list);
+  });
   if (bytes == 0) fail("the list read nothing");
-  return elapsed;
+  return measured;
 }
 
-double bare_searches(const fs::path& vault, int count) {
+Measure bare_searches(const fs::path& vault, int count) {
   Bare bare(vault);
   sqlite3_stmt* search = bare.prepare(kSearchSql);
   std::vector<std::string> queries;
   for (int i = 0; i < count; ++i) queries.push_back(core::fts_query(search_text(i)));
   bare.drain(bare.prepare(kListSql));
-  auto start = Clock::now();
   size_t bytes = 0;
-  for (const auto& query : queries) {
-    sqlite3_bind_text(search, 1, query.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(search, 2, kSearchLimit);
-    bytes += bare.drain(search);
-  }
-  double elapsed = ms_since(start);
+  Measure measured = measure_here([&] {
+    for (const auto& query : queries) {
+      sqlite3_bind_text(search, 1, query.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(search, 2, kSearchLimit);
+      bytes += bare.drain(search);
+    }
+  });
   if (bytes == 0) fail("the searches found nothing");
-  return elapsed;
+  return measured;
 }
 
 // --- The run ---------------------------------------------------------------------------------
 
 struct Row {
   const char* label;
-  std::function<double(const fs::path&)> host;
-  std::function<double(const fs::path&)> bare;
+  std::function<Measure(const fs::path&)> host;
+  std::function<Measure(const fs::path&)> bare;
   bool from_empty;
-  double best_host = 1e300;
-  double best_bare = 1e300;
+  Measure best_host{1e300, 1e300};
+  Measure best_bare{1e300, 1e300};
 };
+
+void keep_best(Measure& best, Measure measured) {
+  best.wall_ms = std::min(best.wall_ms, measured.wall_ms);
+  best.cpu_ms = std::min(best.cpu_ms, measured.cpu_ms);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int rounds = 3;
+  fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   fs::path host_binary = fs::canonical("/proc/self/exe").parent_path() / "lumeno-cmdhost";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
@@ -379,13 +431,15 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[i + 1]));
     } else if (flag == "--host") {
       host_binary = argv[i + 1];
+    } else if (flag == "--dir") {
+      parent = argv[i + 1];
     } else {
-      fail("usage: lumeno_command_bench [--rounds N] [--host PATH]");
+      fail("usage: lumeno_command_bench [--rounds N] [--host PATH] [--dir DIR]");
     }
   }
   if (!fs::exists(host_binary)) fail("no host at " + host_binary.string());
 
-  std::string pattern = (fs::temp_directory_path() / "lumeno-command-bench-XXXXXX").string();
+  std::string pattern = (parent / "lumeno-command-bench-XXXXXX").string();
   fs::path work = ::mkdtemp(pattern.data());
   fs::path empty = make_vault(work / "empty", 0);
   fs::path full = make_vault(work / "full", kIdeas);
@@ -407,14 +461,18 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (auto& row : rows) {
       const fs::path& source = row.from_empty ? empty : full;
-      row.best_host = std::min(row.best_host, row.host(copy_vault(source, work / "host")));
-      row.best_bare = std::min(row.best_bare, row.bare(copy_vault(source, work / "bare")));
+      keep_best(row.best_host, row.host(copy_vault(source, work / "host")));
+      keep_best(row.best_bare, row.bare(copy_vault(source, work / "bare")));
     }
   }
 
-  std::printf("%-40s %12s %12s %8s\n", "command (best of rounds)", "host ms", "bare SQL ms", "ratio");
+  std::printf("vaults in %s, best of %d rounds\n", parent.c_str(), rounds);
+  std::printf("%-40s %22s %22s %17s\n", "", "host ms", "bare SQL ms", "host / bare");
+  std::printf("%-40s %11s %10s %11s %10s %8s %8s\n", "command", "wall", "cpu", "wall", "cpu", "wall", "cpu");
   for (const auto& row : rows) {
-    std::printf("%-40s %12.1f %12.1f %7.2fx\n", row.label, row.best_host, row.best_bare, row.best_host / row.best_bare);
+    std::printf("%-40s %11.1f %10.1f %11.1f %10.1f %7.2fx %7.2fx\n", row.label, row.best_host.wall_ms,
+                row.best_host.cpu_ms, row.best_bare.wall_ms, row.best_bare.cpu_ms,
+                row.best_host.wall_ms / row.best_bare.wall_ms, row.best_host.cpu_ms / row.best_bare.cpu_ms);
   }
   fs::remove_all(work);
   return 0;

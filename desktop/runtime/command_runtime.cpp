@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "desktop/runtime/answer_memory.h"
 #include "desktop/runtime/command_args.h"
 #include "desktop/runtime/error_payload.h"
 #include "desktop/runtime/role_gate.h"
@@ -18,13 +19,18 @@ CommandResult to_answer(core::Result<core::Json> outcome) {
   return CommandResult::success(std::move(outcome).value());
 }
 
+CommandResult to_answer(core::Result<CommandValue> outcome) {
+  if (!outcome.ok()) return CommandResult::rejection(core_error_payload(outcome.error()));
+  return std::visit([](auto&& made) { return CommandResult::success(std::move(made)); }, std::move(outcome).value());
+}
+
 // Step 8: the caller still holds the guard; a failure becomes its payload here, and nothing
 // a command throws escapes the worker (it would end the process). An App that a restore
 // could not open again is opened now, or the command fails without the core.
 CommandResult convert_under_lock(const UsesApp& work, const AppGuard& guard) {
   try {
     core::Result<core::App*> app = guard.open_app();
-    if (!app.ok()) return to_answer(app.release_error());
+    if (!app.ok()) return CommandResult::rejection(core_error_payload(app.error()));
     return to_answer(work.run(**app));
   } catch (...) {
     return internal_error();
@@ -42,7 +48,9 @@ CommandResult replace_under_lock(const ReplacesApp& work, AppState& state, AppGu
 }  // namespace
 
 CommandRuntime::CommandRuntime(AppState& state, std::vector<CommandSpec> table, size_t workers)
-    : state_(state), table_(std::move(table)), pool_(workers) {}
+    : state_(state), table_(std::move(table)), pool_(workers) {
+  keep_answer_memory();
+}
 
 CommandRuntime::~CommandRuntime() { wait_idle(); }
 

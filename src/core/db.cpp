@@ -13,7 +13,16 @@ namespace lumeno::core {
 Database::~Database() {
   // Hooks still queued belong to a transaction that never committed.
   after_commit_hooks.clear();
+  statements_.clear();
   sqlite3_close_v2(conn_);
+}
+
+Result<Statement> Database::prepare(std::string_view sql) const {
+  sqlite3_stmt* stmt = nullptr;
+  StatementCache::Slot* slot = nullptr;
+  int rc = statements_.take(sql, &stmt, &slot);
+  if (rc != SQLITE_OK) return storage_error(conn_, rc);
+  return Statement(conn_, stmt, slot);
 }
 
 namespace detail {

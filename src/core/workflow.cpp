@@ -155,13 +155,19 @@ Result<std::vector<std::string>> resolve_state_refs(Database& db, const std::vec
   return ids;
 }
 
-Result<std::string> entry_state_id(Database& db) {
-  auto definition = TRY(load_workflow_definition(db));
-  for (const auto& state : definition.states) {
-    if (has_role_flag(state, kFlagEntry)) return state.id;
+Result<WorkflowState> entry_state(Database& db) {
+  // Read on every call rather than remembered, so that any workflow edit, from this connection
+  // or another, is seen by the next new idea; the entry state is nearly always the first row.
+  auto states = TRY(db.prepare(kSelectStatesSql));
+  states.bind(1, kDefaultWorkflowId);
+  while (TRY(states.step())) {
+    auto flags = read_role_flags(states, 9);
+    if (std::find(flags.begin(), flags.end(), kFlagEntry) != flags.end()) return state_from_row(states);
   }
   return no_entry_state_error();
 }
+
+Result<std::string> entry_state_id(Database& db) { return TRY(entry_state(db)).id; }
 
 constexpr std::string_view kCountPairSql =
     "SELECT COUNT(*) FROM idea_workflow_transitions WHERE from_state_id = ?1 AND to_state_id = ?2";
