@@ -37,6 +37,26 @@ CommandResult convert_under_lock(const UsesApp& work, const AppGuard& guard) {
   }
 }
 
+// Where a worker of the runtime keeps the holder that a grant hands to it: set while the worker
+// asks for the lock and while it runs a holder (whose release may grant the next one).
+struct HolderSlot {
+  const CommandRuntime* runtime = nullptr;
+  TaskPool::Task* holder = nullptr;
+};
+thread_local HolderSlot t_slot;
+
+// Sets the slot of this thread for its scope.
+class SlotScope {
+ public:
+  SlotScope(const CommandRuntime* runtime, TaskPool::Task* holder) : saved_(t_slot) { t_slot = {runtime, holder}; }
+  SlotScope(const SlotScope&) = delete;
+  SlotScope& operator=(const SlotScope&) = delete;
+  ~SlotScope() { t_slot = saved_; }
+
+ private:
+  HolderSlot saved_;
+};
+
 CommandResult replace_under_lock(const ReplacesApp& work, AppState& state, AppGuard& guard) {
   try {
     return to_answer(work.run(state, guard));
@@ -135,31 +155,59 @@ void CommandRuntime::run(const CommandSpec& spec, CommandCall call) {
   answer(call, internal_error());
 }
 
+void CommandRuntime::hand_on(Holder holder) {
+  // A pool of one worker would let a run of holders keep a lockless command waiting; it posts.
+  if (t_slot.runtime == this && t_slot.holder != nullptr && !*t_slot.holder && pool_.worker_count() > 1) {
+    *t_slot.holder = std::move(holder);
+    return;
+  }
+  pool_.post(std::move(holder));
+}
+
+void CommandRuntime::run_holders(Holder holder) {
+  while (holder) {
+    Holder current = std::move(holder);
+    holder = nullptr;
+    SlotScope scope(this, &holder);
+    current();
+  }
+}
+
+void CommandRuntime::acquire_then_run(LockUse lock, ServiceLock::Waiter on_granted) {
+  Holder granted;
+  {
+    SlotScope scope(this, &granted);
+    if (lock == LockUse::Read) {
+      app_for_read(state_, std::move(on_granted));
+    } else {
+      app_for_write(state_, std::move(on_granted));
+    }
+  }
+  run_holders(std::move(granted));
+}
+
 void CommandRuntime::run_with_app(LockUse lock, CommandCall call, UsesApp work) {
-  // The waiter is only a queued callback; once granted, the work goes back to the pool.
+  // The waiter is only a queued callback; once granted, the work runs on the worker that asked
+  // (the lock was free) or that let it go, or goes back to the pool.
   auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
-    pool_.post([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
+    hand_on([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
       CommandResult result = convert_under_lock(work, guard);
       guard.release();
       answer(call, std::move(result));
     });
   };
-  if (lock == LockUse::Read) {
-    app_for_read(state_, std::move(on_granted));
-  } else {
-    app_for_write(state_, std::move(on_granted));
-  }
+  acquire_then_run(lock, std::move(on_granted));
 }
 
 void CommandRuntime::run_replacing_app(CommandCall call, ReplacesApp work) {
   auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
-    pool_.post([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
+    hand_on([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
       CommandResult result = replace_under_lock(work, state_, guard);
       guard.release();
       answer(call, std::move(result));
     });
   };
-  app_for_write(state_, std::move(on_granted));
+  acquire_then_run(LockUse::Write, std::move(on_granted));
 }
 
 }  // namespace lumeno::desktop

@@ -25,6 +25,8 @@ class TaskPool {
 
   void post(Task task);
 
+  size_t worker_count() const { return workers_.size(); }
+
   // At least four, so a few slow lockless calls (network) leave room for the rest.
   static size_t default_worker_count();
 
