@@ -50,7 +50,7 @@ void AnswerWriter::write(const core::Json& id, const CommandResult& result) {
   std::lock_guard lock(mutex_);
   std::fwrite(parts.head.data(), 1, parts.head.size(), out_);
   if (parts.value != nullptr) std::fwrite(parts.value->data(), 1, parts.value->size(), out_);
-  std::fwrite(parts.tail.data(), 1, parts.tail.size(), out_);
+  if (!parts.tail.empty()) std::fwrite(parts.tail.data(), 1, parts.tail.size(), out_);
   std::fflush(out_);
 }
 
