@@ -323,53 +323,53 @@ Measure bare_adds(const fs::path& vault) {
   bare.drain(entry);
 
   return measure_here([&] {
-  for (int i = 0; i < kIdeas; ++i) {
-    if (sqlite3_step(entry) != SQLITE_ROW) fail("no workflow state");
-    std::string state(reinterpret_cast<const char*>(sqlite3_column_text(entry, 0)));
-    sqlite3_reset(entry);
-    char id[48], op[48];
-    std::snprintf(id, sizeof id, "idea_%032d", i);
-    std::snprintf(op, sizeof op, "op_%032d", i);
-    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch()).count();
-    bare.exec("BEGIN IMMEDIATE");
-    sqlite3_step(next);
-    int64_t sort = sqlite3_column_int64(next, 0);
-    sqlite3_reset(next);
-    sqlite3_bind_text(insert, 1, id, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 2, titles[i].c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, bodies[i].c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 4, state.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 5, "desktop", -1, SQLITE_STATIC);
-    sqlite3_bind_int64(insert, 6, sort);
-    sqlite3_bind_null(insert, 7);
-    sqlite3_bind_int64(insert, 8, now);
-    sqlite3_bind_int64(insert, 9, now);
-    if (sqlite3_step(insert) != SQLITE_DONE) fail("insert idea");
-    sqlite3_reset(insert);
-    std::string payload = "{\"body\":\"" + bodies[i] + "\",\"folder_id\":null,\"source\":\"desktop\",\"title\":\"" +
-                          titles[i] + "\",\"workflow_state_id\":\"" + state + "\"}";
-    sqlite3_bind_text(log, 1, op, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(log, 2, "device", -1, SQLITE_STATIC);
-    sqlite3_bind_text(log, 3, "user", -1, SQLITE_STATIC);
-    sqlite3_bind_null(log, 4);
-    sqlite3_bind_text(log, 5, "idea", -1, SQLITE_STATIC);
-    sqlite3_bind_text(log, 6, id, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(log, 7, "idea.create", -1, SQLITE_STATIC);
-    sqlite3_bind_text(log, 8, payload.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_null(log, 9);
-    sqlite3_bind_null(log, 10);
-    sqlite3_bind_int64(log, 11, now);
-    if (sqlite3_step(log) != SQLITE_DONE) fail("insert log");
-    sqlite3_reset(log);
-    bare.exec("COMMIT");
-    // The journal line, appended under the same whole-file lock the vault uses.
-    std::string line = "{\"id\":\"" + std::string(op) + "\",\"payload\":" + payload + "}\n";
-    int fd = ::open(journal.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    ::flock(fd, LOCK_EX);
-    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) fail("journal");
-    ::close(fd);
-  }
+    for (int i = 0; i < kIdeas; ++i) {
+      if (sqlite3_step(entry) != SQLITE_ROW) fail("no workflow state");
+      std::string state(reinterpret_cast<const char*>(sqlite3_column_text(entry, 0)));
+      sqlite3_reset(entry);
+      char id[48], op[48];
+      std::snprintf(id, sizeof id, "idea_%032d", i);
+      std::snprintf(op, sizeof op, "op_%032d", i);
+      int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch()).count();
+      bare.exec("BEGIN IMMEDIATE");
+      sqlite3_step(next);
+      int64_t sort = sqlite3_column_int64(next, 0);
+      sqlite3_reset(next);
+      sqlite3_bind_text(insert, 1, id, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 2, titles[i].c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 3, bodies[i].c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 4, state.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 5, "desktop", -1, SQLITE_STATIC);
+      sqlite3_bind_int64(insert, 6, sort);
+      sqlite3_bind_null(insert, 7);
+      sqlite3_bind_int64(insert, 8, now);
+      sqlite3_bind_int64(insert, 9, now);
+      if (sqlite3_step(insert) != SQLITE_DONE) fail("insert idea");
+      sqlite3_reset(insert);
+      std::string payload = "{\"body\":\"" + bodies[i] + "\",\"folder_id\":null,\"source\":\"desktop\",\"title\":\"" +
+                            titles[i] + "\",\"workflow_state_id\":\"" + state + "\"}";
+      sqlite3_bind_text(log, 1, op, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(log, 2, "device", -1, SQLITE_STATIC);
+      sqlite3_bind_text(log, 3, "user", -1, SQLITE_STATIC);
+      sqlite3_bind_null(log, 4);
+      sqlite3_bind_text(log, 5, "idea", -1, SQLITE_STATIC);
+      sqlite3_bind_text(log, 6, id, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(log, 7, "idea.create", -1, SQLITE_STATIC);
+      sqlite3_bind_text(log, 8, payload.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_null(log, 9);
+      sqlite3_bind_null(log, 10);
+      sqlite3_bind_int64(log, 11, now);
+      if (sqlite3_step(log) != SQLITE_DONE) fail("insert log");
+      sqlite3_reset(log);
+      bare.exec("COMMIT");
+      // The journal line, appended under the same whole-file lock the vault uses.
+      std::string line = "{\"id\":\"" + std::string(op) + "\",\"payload\":" + payload + "}\n";
+      int fd = ::open(journal.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+      ::flock(fd, LOCK_EX);
+      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) fail("journal");
+      ::close(fd);
+    }
   });
 }
 

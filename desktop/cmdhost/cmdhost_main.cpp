@@ -80,8 +80,9 @@ int main(int argc, char** argv) {
 
   {
     desktop::AppState state(vault_dir, std::move(opened).value(), options->role);
-    desktop::CommandRuntime runtime(state);
+    // Every responder holds the writer, so it must outlive the runtime that waits for them.
     desktop::AnswerWriter writer(stdout);
+    desktop::CommandRuntime runtime(state);
     std::string line;
     while (std::getline(std::cin, line)) desktop::handle_request_line(runtime, line, writer);
     runtime.wait_idle();

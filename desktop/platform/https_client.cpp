@@ -80,6 +80,24 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// Options set one after another; the first refusal is kept and the rest are skipped, so a
+// request never goes out with an option (its URL above all) left as an earlier request set it.
+class OptionSetter {
+ public:
+  explicit OptionSetter(CURL* curl) : curl_(curl) {}
+  template <class Value>
+  OptionSetter& operator()(CURLoption option, Value value) {
+    if (code_ == CURLE_OK) code_ = curl_easy_setopt(curl_, option, value);
+    return *this;
+  }
+  bool ok() const { return code_ == CURLE_OK; }
+  CURLcode code() const { return code_; }
+
+ private:
+  CURL* curl_;
+  CURLcode code_ = CURLE_OK;
+};
+
 struct HeaderListFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -113,10 +131,7 @@ core::Result<HttpsClient> HttpsClient::create(const HttpsClientOptions& options)
   if (handle->curl == nullptr) return core::plain(curl_easy_strerror(CURLE_FAILED_INIT));
   CURL* curl = handle->curl;
 
-  CURLcode code = CURLE_OK;
-  auto set = [&](CURLoption option, auto value) {
-    if (code == CURLE_OK) code = curl_easy_setopt(curl, option, value);
-  };
+  OptionSetter set(curl);
   set(CURLOPT_NOSIGNAL, 1L);  // runs on worker threads
   set(CURLOPT_PROTOCOLS_STR, "https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -133,19 +148,19 @@ core::Result<HttpsClient> HttpsClient::create(const HttpsClientOptions& options)
   }
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_WRITEFUNCTION, &on_body);
-  if (code != CURLE_OK) return core::plain(curl_easy_strerror(code));
+  if (!set.ok()) return core::plain(curl_easy_strerror(set.code()));
   return HttpsClient(std::move(handle));
 }
 
 namespace {
 
-std::optional<HttpsResponse> perform(CURL* curl, Transfer& transfer) {
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+std::optional<HttpsResponse> perform(CURL* curl, OptionSetter& set, Transfer& transfer) {
+  set(CURLOPT_HEADERDATA, &transfer)(CURLOPT_WRITEDATA, &transfer);
+  if (!set.ok()) return std::nullopt;
   const CURLcode code = curl_easy_perform(curl);
   HttpsResponse response;
   if (code == CURLE_OK) {
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK) return std::nullopt;
     response.body_complete = transfer.final_status.has_value() && transfer.body_wanted;
   } else if (transfer.final_status) {
     response.status = *transfer.final_status;
@@ -160,25 +175,26 @@ std::optional<HttpsResponse> perform(CURL* curl, Transfer& transfer) {
 
 std::optional<HttpsResponse> HttpsClient::get(const std::string& url) {
   CURL* curl = handle_->curl;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  OptionSetter set(curl);
+  set(CURLOPT_URL, url.c_str())(CURLOPT_HTTPGET, 1L);
   Transfer transfer;
   transfer.policy = BodyPolicy::ReadOnSuccess;
-  return perform(curl, transfer);
+  return perform(curl, set, transfer);
 }
 
 std::optional<HttpsResponse> HttpsClient::post_json(const std::string& url, const std::string& json_body) {
   CURL* curl = handle_->curl;
   HeaderList headers(curl_slist_append(nullptr, "Content-Type: application/json"));
   if (!headers) return std::nullopt;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body.size()));
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json_body.data());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  OptionSetter set(curl);
+  set(CURLOPT_URL, url.c_str())(CURLOPT_POST, 1L)(
+      CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body.size()))(CURLOPT_POSTFIELDS, json_body.data())(
+      CURLOPT_HTTPHEADER, headers.get());
   Transfer transfer;
   transfer.policy = BodyPolicy::Skip;
-  std::optional<HttpsResponse> response = perform(curl, transfer);
+  std::optional<HttpsResponse> response = perform(curl, set, transfer);
+  // The list is freed on return; the handle must not keep pointing at it. Clearing an option
+  // cannot fail.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   return response;
 }

@@ -37,6 +37,14 @@ CommandResult convert_under_lock(const UsesApp& work, const AppGuard& guard) {
   }
 }
 
+CommandResult replace_under_lock(const ReplacesApp& work, AppState& state, AppGuard& guard) {
+  try {
+    return to_answer(work.run(state, guard));
+  } catch (...) {
+    return internal_error();
+  }
+}
+
 // Where a worker of the runtime keeps the holder that a grant hands to it: set while the worker
 // asks for the lock and while it runs a holder (whose release may grant the next one).
 struct HolderSlot {
@@ -57,15 +65,35 @@ class SlotScope {
   HolderSlot saved_;
 };
 
-CommandResult replace_under_lock(const ReplacesApp& work, AppState& state, AppGuard& guard) {
-  try {
-    return to_answer(work.run(state, guard));
-  } catch (...) {
-    return internal_error();
-  }
-}
-
 }  // namespace
+
+// A call that has been counted in flight. It is answered exactly once: by its command, or, when
+// an exception unwinds past it (a failed allocation while it is handed between threads), with
+// "internal server error" as it is destroyed, so wait_idle never waits for a call that is gone.
+class CommandRuntime::PendingCall {
+ public:
+  PendingCall(CommandRuntime& runtime, CommandCall call) : runtime_(&runtime), call_(std::move(call)) {}
+  PendingCall(PendingCall&& other) noexcept
+      : runtime_(std::exchange(other.runtime_, nullptr)), call_(std::move(other.call_)) {}
+  PendingCall& operator=(PendingCall&&) = delete;
+  ~PendingCall() {
+    if (runtime_ == nullptr) return;
+    try {
+      answer(internal_error());
+    } catch (...) {
+      answer(CommandResult{false, nullptr, {}, {}});  // no memory even for the text
+    }
+  }
+
+  const CommandCall& call() const { return call_; }
+  void answer(CommandResult result) noexcept {
+    if (CommandRuntime* runtime = std::exchange(runtime_, nullptr)) runtime->finish(call_, std::move(result));
+  }
+
+ private:
+  CommandRuntime* runtime_;
+  CommandCall call_;
+};
 
 CommandRuntime::CommandRuntime(AppState& state, std::vector<CommandSpec> table, size_t workers)
     : state_(state), table_(std::move(table)), pool_(workers) {
@@ -81,7 +109,11 @@ bool CommandRuntime::invoke_handler(CommandCall& call) {
     std::lock_guard lock(idle_mutex_);
     ++in_flight_;
   }
-  pool_.post([this, spec, call = std::move(call)]() mutable { run(*spec, std::move(call)); });
+  try {
+    pool_.post([this, spec, pending = PendingCall(*this, std::move(call))]() mutable { run(*spec, std::move(pending)); });
+  } catch (...) {
+    // The call was answered as its PendingCall went; it belongs to the runtime all the same.
+  }
   return true;
 }
 
@@ -96,7 +128,7 @@ void CommandRuntime::wait_idle() {
   idle_.wait(lock, [this] { return in_flight_ == 0; });
 }
 
-void CommandRuntime::answer(CommandCall& call, CommandResult result) {
+void CommandRuntime::finish(CommandCall& call, CommandResult result) noexcept {
   try {
     call.respond(std::move(result));
   } catch (...) {
@@ -106,21 +138,21 @@ void CommandRuntime::answer(CommandCall& call, CommandResult result) {
   if (--in_flight_ == 0) idle_.notify_all();
 }
 
-void CommandRuntime::run(const CommandSpec& spec, CommandCall call) {
+void CommandRuntime::run(const CommandSpec& spec, PendingCall call) {
   CommandPlan plan;
   try {
-    CommandArgs args(spec.name, call.args, call.duplicate);
+    CommandArgs args(spec.name, call.call().args, call.call().duplicate);
     core::Result<CommandPlan> decoded = spec.decode(args);
-    if (!decoded.ok()) return answer(call, CommandResult::rejection(decoded.error().text()));
+    if (!decoded.ok()) return call.answer(CommandResult::rejection(decoded.error().text()));
     plan = std::move(decoded).value();
   } catch (...) {
-    return answer(call, internal_error());
+    return call.answer(internal_error());
   }
-  if (auto* now = std::get_if<CommandResult>(&plan)) return answer(call, std::move(*now));
+  if (auto* now = std::get_if<CommandResult>(&plan)) return call.answer(std::move(*now));
 
   if (spec.gate != Gate::None) {
     if (auto refusal = ensure_write_permission(state_, spec.gate == Gate::WriteFull)) {
-      return answer(call, CommandResult::rejection(std::move(*refusal)));
+      return call.answer(CommandResult::rejection(std::move(*refusal)));
     }
   }
 
@@ -132,17 +164,17 @@ void CommandRuntime::run(const CommandSpec& spec, CommandCall call) {
         return core::plain("command failed before taking the lock");
       }
     }();
-    if (!next.ok()) return answer(call, CommandResult::rejection(core_error_payload(next.error())));
+    if (!next.ok()) return call.answer(CommandResult::rejection(core_error_payload(next.error())));
     plan = std::move(next).value();
   }
 
   if (auto* work = std::get_if<ReplacesApp>(&plan)) return run_replacing_app(std::move(call), std::move(*work));
   if (auto* work = std::get_if<UsesApp>(&plan)) {
-    if (spec.lock == LockUse::None) return answer(call, internal_error());
+    if (spec.lock == LockUse::None) return call.answer(internal_error());
     return run_with_app(spec.lock, std::move(call), std::move(*work));
   }
   if (auto* work = std::get_if<UsesState>(&plan)) {
-    if (spec.lock != LockUse::None) return answer(call, internal_error());
+    if (spec.lock != LockUse::None) return call.answer(internal_error());
     CommandResult result = [&] {
       try {
         return work->run(state_);
@@ -150,9 +182,9 @@ void CommandRuntime::run(const CommandSpec& spec, CommandCall call) {
         return internal_error();
       }
     }();
-    return answer(call, std::move(result));
+    return call.answer(std::move(result));
   }
-  answer(call, internal_error());
+  call.answer(internal_error());
 }
 
 void CommandRuntime::hand_on(Holder holder) {
@@ -164,12 +196,16 @@ void CommandRuntime::hand_on(Holder holder) {
   pool_.post(std::move(holder));
 }
 
-void CommandRuntime::run_holders(Holder holder) {
+void CommandRuntime::run_holders(Holder holder) noexcept {
   while (holder) {
     Holder current = std::move(holder);
     holder = nullptr;
     SlotScope scope(this, &holder);
-    current();
+    // A holder that throws ends itself (its call answered as it goes), never this worker.
+    try {
+      current();
+    } catch (...) {
+    }
   }
 }
 
@@ -186,26 +222,34 @@ void CommandRuntime::acquire_then_run(LockUse lock, ServiceLock::Waiter on_grant
   run_holders(std::move(granted));
 }
 
-void CommandRuntime::run_with_app(LockUse lock, CommandCall call, UsesApp work) {
-  // The waiter is only a queued callback; once granted, the work runs on the worker that asked
-  // (the lock was free) or that let it go, or goes back to the pool.
+// The hand-offs below run on whichever thread grants the lock: the worker that asked (the lock
+// was free) or that let it go runs the holder itself, any other thread posts it. Should posting
+// fail, the call and the guard are dropped with the task that held them: the call is answered
+// as it goes and the lock passes on, and nothing escapes into the releasing thread.
+void CommandRuntime::run_with_app(LockUse lock, PendingCall call, UsesApp work) {
   auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
-    hand_on([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
-      CommandResult result = convert_under_lock(work, guard);
-      guard.release();
-      answer(call, std::move(result));
-    });
+    try {
+      hand_on([call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
+        CommandResult result = convert_under_lock(work, guard);
+        guard.release();
+        call.answer(std::move(result));
+      });
+    } catch (...) {
+    }
   };
   acquire_then_run(lock, std::move(on_granted));
 }
 
-void CommandRuntime::run_replacing_app(CommandCall call, ReplacesApp work) {
+void CommandRuntime::run_replacing_app(PendingCall call, ReplacesApp work) {
   auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
-    hand_on([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
-      CommandResult result = replace_under_lock(work, state_, guard);
-      guard.release();
-      answer(call, std::move(result));
-    });
+    try {
+      hand_on([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
+        CommandResult result = replace_under_lock(work, state_, guard);
+        guard.release();
+        call.answer(std::move(result));
+      });
+    } catch (...) {
+    }
   };
   acquire_then_run(LockUse::Write, std::move(on_granted));
 }

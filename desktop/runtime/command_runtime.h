@@ -57,19 +57,20 @@ class CommandRuntime {
   void wait_idle();
 
  private:
+  class PendingCall;
   using Holder = TaskPool::Task;
 
-  void run(const CommandSpec& spec, CommandCall call);
-  void run_with_app(LockUse lock, CommandCall call, UsesApp work);
-  void run_replacing_app(CommandCall call, ReplacesApp work);
+  void run(const CommandSpec& spec, PendingCall call);
+  void run_with_app(LockUse lock, PendingCall call, UsesApp work);
+  void run_replacing_app(PendingCall call, ReplacesApp work);
   // Asks for the service lock; a grant that comes at once is run here, on this worker.
   void acquire_then_run(LockUse lock, ServiceLock::Waiter on_granted);
   // What a grant does with its holder: run it on this worker when it is one of ours that asked
   // or released just now, else post it.
   void hand_on(Holder holder);
   // Runs the holder, then every holder its release hands to this worker, one after another.
-  void run_holders(Holder holder);
-  void answer(CommandCall& call, CommandResult result);
+  void run_holders(Holder holder) noexcept;
+  void finish(CommandCall& call, CommandResult result) noexcept;
 
   AppState& state_;
   std::vector<CommandSpec> table_;

@@ -1,6 +1,8 @@
 #include "desktop/runtime/task_pool.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 
 namespace lumeno::desktop {
 
@@ -37,7 +39,18 @@ void TaskPool::work(std::stop_token stop) {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
+    run_contained(task);
+  }
+}
+
+void TaskPool::run_contained(Task& task) noexcept {
+  // A task that throws ends itself, never the process or this worker.
+  try {
     task();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "task failed: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "task failed\n");
   }
 }
 

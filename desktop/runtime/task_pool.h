@@ -23,6 +23,7 @@ class TaskPool {
   // Runs every task already posted, then joins the workers.
   ~TaskPool();
 
+  // A task that throws is ended with one line on standard error; the worker goes on.
   void post(Task task);
 
   size_t worker_count() const { return workers_.size(); }
@@ -32,6 +33,7 @@ class TaskPool {
 
  private:
   void work(std::stop_token stop);
+  static void run_contained(Task& task) noexcept;
 
   std::mutex mutex_;
   std::condition_variable_any ready_;

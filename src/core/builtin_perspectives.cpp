@@ -33,7 +33,7 @@ Status ensure_perspectives(App& app) {
 
   auto retire = TRY(db.prepare("UPDATE perspectives SET is_active = 0 WHERE id = ?1 AND is_active = 1"));
   for (auto name : retired_perspective_names()) {
-    retire.reset();
+    TRY(retire.reset());
     retire.bind(1, "persp_default_" + std::string(name));
     TRY(retire.run());
   }
@@ -43,7 +43,7 @@ Status ensure_perspectives(App& app) {
       "VALUES(?1, ?2, ?3, ?4, 1, ?5)"));
   for (const auto& [name, description] : builtin_perspectives()) {
     int64_t now = TRY(now_ms());
-    insert.reset();
+    TRY(insert.reset());
     insert.bind(1, "persp_default_" + std::string(name)).bind(2, name).bind(3, description).bind(4, 1.0).bind(5, now);
     TRY(insert.run());
   }

@@ -66,7 +66,7 @@ Status seed_default_workflow(sqlite3* conn) {
       "INSERT INTO idea_workflow_states(id, workflow_id, slug, name, color, x, y, width, height, role_flags, "
       "sort_order, created_at, updated_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"));
   for (const auto& s : default_workflow_states()) {
-    state_insert.reset();
+    TRY(state_insert.reset());
     state_insert.bind(1, "wfstate_" + std::string(s.slug))
         .bind(2, "default")
         .bind(3, s.slug)
@@ -89,7 +89,7 @@ Status seed_default_workflow(sqlite3* conn) {
       "requires_reason, requires_review, draggable, created_at, updated_at) "
       "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
   for (const auto& t : default_workflow_transitions()) {
-    transition_insert.reset();
+    TRY(transition_insert.reset());
     transition_insert.bind(1, new_prefixed_id("wftrans"))
         .bind(2, "default")
         .bind(3, t.from)
@@ -111,7 +111,7 @@ Status seed_default_workflow(sqlite3* conn) {
       "VALUES(?1, ?2, ?3, ?4, 'primary', 'restore', 0, 0, 0, ?5, ?6)"));
   for (const auto& s : default_workflow_states()) {
     if (has_flag(s, "entry") || has_flag(s, "system")) continue;
-    restore_insert.reset();
+    TRY(restore_insert.reset());
     restore_insert.bind(1, new_prefixed_id("wftrans"))
         .bind(2, "default")
         .bind(3, "wfstate_deleted")

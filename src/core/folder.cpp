@@ -142,14 +142,14 @@ Status apply_folder_delete(App& app, const std::vector<std::string>& ids, Folder
   int64_t now = TRY(now_ms());
   auto unfile = TRY(app.db->prepare(kUnfile));
   for (const std::string& id : ids) {
-    unfile.reset();
+    TRY(unfile.reset());
     unfile.bind(1, now).bind(2, id);
     TRY(unfile.run());
   }
   // Listed descendants first, so no folder goes while a child still points at it.
   auto remove = TRY(app.db->prepare(kDelete));
   for (const std::string& id : ids) {
-    remove.reset();
+    TRY(remove.reset());
     remove.bind(1, id);
     TRY(remove.run());
   }
@@ -290,7 +290,7 @@ Status reorder_folders(App& app, const std::vector<IdeaFolderId>& ids) {
     auto set_order = TRY(app.db->prepare(kSetOrder));
     Json listed = Json::array();
     for (size_t i = 0; i < ids.size(); ++i) {
-      set_order.reset();
+      TRY(set_order.reset());
       set_order.bind(1, static_cast<int64_t>(i)).bind(2, now).bind(3, ids[i].str());
       TRY(set_order.run());
       listed.push_back(ids[i].str());

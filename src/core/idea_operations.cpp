@@ -137,7 +137,7 @@ Status apply_idea_reorder(App& app, const std::vector<IdeaId>& ids) {
   auto update = TRY(app.db->prepare(kUpdate));
   Json listed = Json::array();
   for (size_t i = 0; i < ids.size(); ++i) {
-    update.reset();
+    TRY(update.reset());
     update.bind(1, static_cast<int64_t>(i)).bind(2, now).bind(3, ids[i].str());
     TRY(update.run());
     listed.push_back(ids[i].str());

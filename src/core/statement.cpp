@@ -29,6 +29,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     db_ = other.db_;
     stmt_ = other.stmt_;
     slot_ = other.slot_;
+    bind_rc_ = other.bind_rc_;
     other.stmt_ = nullptr;
   }
   return *this;
@@ -46,25 +47,22 @@ void Statement::let_go() {
   stmt_ = nullptr;
 }
 
-Statement& Statement::bind(int index, std::string_view text) {
-  // A default-constructed view has no data pointer, which SQLite would bind as NULL, not as "".
-  sqlite3_bind_text64(stmt_, index, text.data() ? text.data() : "", text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-  return *this;
-}
-Statement& Statement::bind(int index, int64_t value) {
-  sqlite3_bind_int64(stmt_, index, value);
-  return *this;
-}
-Statement& Statement::bind(int index, double value) {
-  sqlite3_bind_double(stmt_, index, value);
-  return *this;
-}
-Statement& Statement::bind_null(int index) {
-  sqlite3_bind_null(stmt_, index);
+Statement& Statement::note_bind(int rc) {
+  if (bind_rc_ == SQLITE_OK) bind_rc_ = rc;
   return *this;
 }
 
+Statement& Statement::bind(int index, std::string_view text) {
+  // A default-constructed view has no data pointer, which SQLite would bind as NULL, not as "".
+  return note_bind(
+      sqlite3_bind_text64(stmt_, index, text.data() ? text.data() : "", text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+Statement& Statement::bind(int index, int64_t value) { return note_bind(sqlite3_bind_int64(stmt_, index, value)); }
+Statement& Statement::bind(int index, double value) { return note_bind(sqlite3_bind_double(stmt_, index, value)); }
+Statement& Statement::bind_null(int index) { return note_bind(sqlite3_bind_null(stmt_, index)); }
+
 Result<bool> Statement::step() {
+  if (bind_rc_ != SQLITE_OK) return storage_error(db_, bind_rc_);
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -78,9 +76,12 @@ Status Statement::run() {
   }
 }
 
-void Statement::reset() {
-  sqlite3_reset(stmt_);
+Status Statement::reset() {
+  int rc = sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
+  bind_rc_ = SQLITE_OK;
+  if (rc != SQLITE_OK) return storage_error(db_, rc);
+  return {};
 }
 
 std::string Statement::column_name(int col) const {

@@ -23,7 +23,8 @@ class Statement {
  public:
   static Result<Statement> prepare(sqlite3* db, std::string_view sql);
 
-  Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_), slot_(other.slot_) {
+  Statement(Statement&& other) noexcept
+      : db_(other.db_), stmt_(other.stmt_), slot_(other.slot_), bind_rc_(other.bind_rc_) {
     other.stmt_ = nullptr;
   }
   Statement& operator=(Statement&& other) noexcept;
@@ -47,13 +48,16 @@ class Statement {
     return bind(index, value.value());
   }
 
-  // One step: true when a row is ready, false when the statement is done.
+  // One step: true when a row is ready, false when the statement is done. A bind that SQLite
+  // refused since the last reset (an index out of range, a text too big) fails the step
+  // instead, so a statement never runs with a parameter silently left NULL.
   Result<bool> step();
   // Steps to the end; for statements that return no rows.
   Status run();
-  // Ready for another round of binds and steps (bindings are cleared). A statement from a
-  // Database's cache is also reset when it goes back, whatever state it was left in.
-  void reset();
+  // Ready for another round of binds and steps (bindings are cleared). Fails with the error of
+  // the last step when that step failed. A statement from a Database's cache is also reset when
+  // it goes back, whatever state it was left in.
+  [[nodiscard]] Status reset();
 
   // Strict readers: a column of the wrong storage class is a column type error.
   Result<std::string> text(int col) const;
@@ -76,12 +80,14 @@ class Statement {
   Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache::Slot* slot = nullptr)
       : db_(db), stmt_(stmt), slot_(slot) {}
   Error type_error(int col) const;
+  Statement& note_bind(int rc);
   // Finalizes the statement, or hands it back to the cache it came from.
   void let_go();
 
   sqlite3* db_;
   sqlite3_stmt* stmt_;
   StatementCache::Slot* slot_;
+  int bind_rc_ = SQLITE_OK;  // the first refused bind since the last reset
 };
 
 // Runs one or more statements that take no parameters.

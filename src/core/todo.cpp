@@ -172,7 +172,7 @@ Status apply_todo_reorder(App& app, const std::vector<TodoId>& ids) {
   auto set_order = TRY(app.db->prepare(kSetOrder));
   Json listed = Json::array();
   for (size_t i = 0; i < ids.size(); ++i) {
-    set_order.reset();
+    TRY(set_order.reset());
     set_order.bind(1, static_cast<int64_t>(i)).bind(2, now).bind(3, ids[i].str());
     TRY(set_order.run());
     listed.push_back(ids[i].str());

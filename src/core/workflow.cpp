@@ -263,7 +263,7 @@ Result<WorkflowState> upsert_workflow_state(Database& db, WorkflowState state) {
     auto flags = read_role_flags(stored, 0);
     if (std::find(flags.begin(), flags.end(), kFlagSystem) != flags.end()) return system_state_error();
   }
-  stored.reset();  // no read may stay open across the write
+  TRY(stored.reset());  // no read may stay open across the write
 
   int64_t now = TRY(now_ms());
   state.updated_at = now;
@@ -365,7 +365,7 @@ Result<WorkflowTransition> upsert_workflow_transition(Database& db, const Workfl
   pair.bind(1, transition.from_state_id).bind(2, transition.to_state_id);
   if (TRY(pair.step())) {
     id = TRY(pair.text(0));
-    pair.reset();
+    TRY(pair.reset());
   } else if (TRY(count_rows(db, kCountTransitionIdSql, transition.id)) > 0) {
     id = new_prefixed_id("wftrans");
   } else {

@@ -29,5 +29,47 @@ TEST(Statement, BindsTextsAsTextAndAbsentValuesAsNull) {
   }
 }
 
+// A bind that SQLite refuses must fail the statement, not run it with the parameter left NULL.
+TEST(Statement, RefusedBindFailsTheStepAndWritesNothing) {
+  testing::TestVault vault;
+  ASSERT_TRUE(vault.db().exec("CREATE TABLE t(a TEXT)").ok());
+  struct Case {
+    const char* label;
+    std::function<void(Statement&)> bind;
+  };
+  const std::vector<Case> cases = {
+      {"text past the last parameter", [](Statement& s) { s.bind(2, "x"); }},
+      {"integer at index 0", [](Statement& s) { s.bind(0, int64_t{1}); }},
+      {"null past the last parameter", [](Statement& s) { s.bind(1, "x").bind_null(3); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto insert = vault.db().prepare("INSERT INTO t(a) VALUES(?1)");
+    ASSERT_TRUE(insert.ok());
+    c.bind(*insert);
+    auto ran = insert->run();
+    ASSERT_FALSE(ran.ok());
+    EXPECT_EQ(ran.error().text(), "column index out of range");
+    EXPECT_EQ(testing::query_column(vault.db().conn(), "SELECT count(*) FROM t"), std::vector<std::string>{"0"});
+    // A reset starts a clean round: the refusal does not stick to the next binds.
+    ASSERT_TRUE(insert->reset().ok());
+    insert->bind(1, "y");
+    EXPECT_TRUE(insert->run().ok());
+    ASSERT_TRUE(vault.db().exec("DELETE FROM t").ok());
+  }
+}
+
+TEST(Statement, ResetReportsTheFailedStep) {
+  testing::TestVault vault;
+  ASSERT_TRUE(vault.db().exec("CREATE TABLE t(a TEXT NOT NULL)").ok());
+  auto insert = vault.db().prepare("INSERT INTO t(a) VALUES(?1)");
+  ASSERT_TRUE(insert.ok());
+  insert->bind_null(1);
+  EXPECT_FALSE(insert->run().ok());
+  auto reset = insert->reset();
+  ASSERT_FALSE(reset.ok());
+  EXPECT_EQ(reset.error().text(), "NOT NULL constraint failed: t.a");
+}
+
 }  // namespace
 }  // namespace lumeno::core

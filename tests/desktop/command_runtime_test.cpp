@@ -11,6 +11,7 @@
 
 #include "desktop/runtime/error_payload.h"
 #include "desktop/runtime/id_lists.h"
+#include "support/allocation_failure.h"
 #include "support/command_harness.h"
 #include "support/temp_dir.h"
 
@@ -426,6 +427,24 @@ TEST_F(CommandRuntimeTest, wait_idle_returns_once_every_call_is_answered) {
   }
   runtime_->wait_idle();
   EXPECT_EQ(answered, 20);
+}
+
+// The lock is handed on by whichever thread lets it go; when passing the granted call back to
+// the workers runs out of memory there, the call is still answered, the lock still passes on,
+// and nothing is thrown at the thread that let go.
+TEST_F(CommandRuntimeTest, a_failed_hand_off_after_the_lock_answers_and_keeps_the_count) {
+  start_with_probes();
+  AppGuard held = hold_service_lock(state_);
+  auto waiting = send("record", Json{{"label", "a"}});
+  wait_for_waiters(1);
+  testing::fail_next_allocation_on_this_thread();
+  EXPECT_NO_THROW(held.release());
+  ASSERT_EQ(waiting.wait_for(kPatience), std::future_status::ready);
+  CommandResult r = waiting.get();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, kInternal);
+  EXPECT_EQ(call("record", Json{{"label", "b"}}).value, "b");
+  runtime_->wait_idle();
 }
 
 }  // namespace

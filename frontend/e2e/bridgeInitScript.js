@@ -1,0 +1,63 @@
+// Runs in the page before any of its scripts, like the desktop window's injected script: it puts
+// `window.__LUMENO_SHELL__` in place and forwards every invoke to the harness binding, which
+// hands it to the real command host. `window.__lumenoHarness` is the test's side: it plays the
+// shell sending an event or the user closing the window.
+export function bridgeInitScript() {
+  const eventHandlers = new Map();
+  const closeHandlers = new Set();
+  let destroyed = false;
+
+  const windowEvent = (name) => window.__lumenoHarnessWindow(name);
+
+  async function requestClose() {
+    if (destroyed) return 'destroyed';
+    windowEvent('close-requested');
+    let prevented = false;
+    const event = { preventDefault: () => (prevented = true) };
+    for (const handler of [...closeHandlers]) await handler(event);
+    if (prevented) {
+      windowEvent('close-prevented');
+      return 'prevented';
+    }
+    destroyed = true;
+    windowEvent('destroyed');
+    return 'destroyed';
+  }
+
+  window.__LUMENO_SHELL__ = {
+    invoke(command, args) {
+      return window.__lumenoHarnessInvoke(command, args ?? {}).then((line) => {
+        const answer = JSON.parse(line);
+        if (answer.ok) return answer.value;
+        throw answer.error;
+      });
+    },
+    listen(event, handler) {
+      if (!eventHandlers.has(event)) eventHandlers.set(event, new Set());
+      const handlers = eventHandlers.get(event);
+      handlers.add(handler);
+      return Promise.resolve(() => handlers.delete(handler));
+    },
+    onCloseRequested(handler) {
+      closeHandlers.add(handler);
+      return Promise.resolve(() => closeHandlers.delete(handler));
+    },
+    close() {
+      windowEvent('close');
+      return requestClose().then(() => undefined);
+    },
+    destroy() {
+      destroyed = true;
+      windowEvent('destroyed');
+      return Promise.resolve();
+    },
+  };
+
+  window.__lumenoHarness = {
+    emit(event, payload) {
+      for (const handler of [...(eventHandlers.get(event) ?? [])]) handler({ event, payload });
+      return (eventHandlers.get(event) ?? new Set()).size;
+    },
+    requestClose,
+  };
+}

@@ -1,0 +1,27 @@
+// The order the user arranges by hand: ascending sort_order, then ascending updated_at
+// (missing counts as 0), then the ids compared as text in locale order. Idea cards,
+// idea lists and open todos all use it.
+import { insertAt } from './listEdits.js';
+
+export function numberOrZero(value) {
+  const number = Number(value);
+  return Number.isFinite(number) ? number : 0;
+}
+
+export function compareManualOrder(a, b) {
+  return (
+    numberOrZero(a?.sort_order) - numberOrZero(b?.sort_order) ||
+    numberOrZero(a?.updated_at) - numberOrZero(b?.updated_at) ||
+    String(a?.id ?? '').localeCompare(String(b?.id ?? ''))
+  );
+}
+
+export function sortManually(records) {
+  return [...records].sort(compareManualOrder);
+}
+
+// Places a record in an already ordered list without disturbing the others.
+export function insertInManualOrder(records, record) {
+  const at = records.findIndex((other) => compareManualOrder(record, other) < 0);
+  return at < 0 ? [...records, record] : insertAt(records, at, record);
+}

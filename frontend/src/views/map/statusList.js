@@ -1,0 +1,12 @@
+// The ideas a state's list shows: newest change first, filtered by the
+// search text over title and body.
+
+export function statusListIdeas(ideas, query) {
+  const needle = String(query ?? '').trim().toLowerCase();
+  const sorted = [...ideas].sort((a, b) => (Number(b.updated_at) || 0) - (Number(a.updated_at) || 0));
+  if (!needle) return sorted;
+  return sorted.filter(
+    (idea) =>
+      String(idea.title ?? '').toLowerCase().includes(needle) || String(idea.body ?? '').toLowerCase().includes(needle),
+  );
+}
