@@ -12,6 +12,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeVault } from './make_vault.js';
+import { CmdHost } from '../frontend/e2e/cmdhost.js';
 import { startApp, closeBrowser } from '../frontend/e2e/pageApp.js';
 
 const RUNS = 3;
@@ -140,6 +141,10 @@ if (!vault) {
     return others[i % others.length];
   });
 }
+// No welcome cards and no first-start dialog over the map while it is measured.
+const host = new CmdHost(vault);
+await host.send('welcome_seeded_mark');
+await host.close();
 try {
   const runs = [];
   for (let i = 0; i < RUNS; i += 1) {
