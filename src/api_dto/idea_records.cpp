@@ -63,12 +63,6 @@ JsonText IdeaSummariesText::finish() && {
   return JsonText{std::move(text_)};
 }
 
-JsonText idea_summaries_json_text(const std::vector<IdeaSummary>& summaries) {
-  IdeaSummariesText text;
-  for (const auto& summary : summaries) text.add(summary);
-  return std::move(text).finish();
-}
-
 Json trash_entry_to_json(const TrashEntry& entry) {
   Json out = Json::object();
   out["id"] = entry.id.value;

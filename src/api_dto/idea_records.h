@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "api_dto/json_writer.h"
 #include "core/ids.h"
@@ -65,8 +64,6 @@ class IdeaSummariesText {
  private:
   std::string text_;
 };
-
-JsonText idea_summaries_json_text(const std::vector<IdeaSummary>& summaries);
 Json trash_entry_to_json(const TrashEntry& entry);
 
 }  // namespace lumeno::core

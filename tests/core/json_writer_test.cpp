@@ -52,8 +52,12 @@ TEST(JsonWriter, summary_lists_are_written_as_their_arrays_of_objects) {
   for (const auto& rows : {std::vector<IdeaSummary>{}, std::vector<IdeaSummary>{filed},
                            std::vector<IdeaSummary>{filed, unfiled, filed}}) {
     Json tree = Json::array();
-    for (const auto& row : rows) tree.push_back(idea_summary_to_json(row));
-    EXPECT_EQ(idea_summaries_json_text(rows).text, compact_json(tree));
+    IdeaSummariesText text;
+    for (const auto& row : rows) {
+      tree.push_back(idea_summary_to_json(row));
+      text.add(row);
+    }
+    EXPECT_EQ(std::move(text).finish().text, compact_json(tree));
   }
 }
 
