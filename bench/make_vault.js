@@ -6,7 +6,8 @@ import { CmdHost } from '../frontend/e2e/cmdhost.js';
 
 const BATCH = 500;
 
-export async function makeVault(dir, count = 10000) {
+// `stateFor(i, mapStates)` picks each idea's state; by default they go round the map's states.
+export async function makeVault(dir, count = 10000, stateFor = (i, mapStates) => mapStates[i % mapStates.length]) {
   const host = new CmdHost(dir);
   try {
     const workflow = await host.send('workflow_get');
@@ -18,7 +19,7 @@ export async function makeVault(dir, count = 10000) {
           host.send('idea_add', {
             title: `Idea ${i + 1}: ${['tea', 'garden', 'bicycle', 'notebook', 'lamp'][i % 5]} ${i % 97}`,
             body: `Why it matters, what it needs and what to try first (#${i + 1}).\n\n- one\n- two`,
-            workflowStateId: mapStates[i % mapStates.length],
+            workflowStateId: stateFor(i, mapStates),
           }),
         );
       }

@@ -149,6 +149,12 @@ test('archive: read-only document renders a hostile body inert; links open outsi
       await page.locator('.archive-row', { hasText: 'Blank page' }).waitFor();
       await page.locator('.archive-row', { hasText: 'Hostile' }).waitFor({ state: 'detached' });
 
+      // the archive gives the menu's export no action: choosing it only closes the menu
+      await page.locator('.archive-row', { hasText: 'Blank page' }).click({ button: 'right' });
+      await page.getByRole('menuitem', { name: '导出到 Obsidian' }).click();
+      await page.getByRole('menuitem').first().waitFor({ state: 'detached' });
+      assert.equal(app.commandsNamed('export_obsidian').length, 0);
+
       // right-click → Move to → the one legal target; the reason is prefilled
       await page.locator('.archive-row', { hasText: 'Blank page' }).click({ button: 'right' });
       await page.getByRole('menuitem', { name: 'Active' }).click();
@@ -182,7 +188,13 @@ test('search: one lower-cased idea_search after the debounce, three groups, open
       const field = page.getByRole('combobox', { name: '搜索全部…' });
       await field.click();
       app.clearCommands();
-      await field.pressSequentially('MiLk', { delay: 60 });
+      // four input events well within 250 ms of each other, however busy the machine is
+      await field.evaluate((el) => {
+        for (const text of ['M', 'Mi', 'MiL', 'MiLk']) {
+          el.value = text;
+          el.dispatchEvent(new Event('input', { bubbles: true }));
+        }
+      });
       await page.locator('.global-search-group').first().waitFor();
       await page.waitForTimeout(400);
       assert.deepEqual(app.commandsNamed('idea_search').map((c) => c.args), [

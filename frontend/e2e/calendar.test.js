@@ -126,3 +126,20 @@ test('below 1024 px the edit columns stack', async () => {
     assert.equal(new Set(boxes).size, 1, 'one column');
   });
 });
+
+test('an event opened from the search shows its own day in edit mode, outside the visible month too', async () => {
+  let id;
+  const seed = async (host) => {
+    id = await host.send('calendar_add', { title: 'Harvest fair', startAt: new Date('2026-09-03T15:00:00+08:00').getTime(), allDay: true, emoji: '🌈' });
+  };
+  await withApp({ beforeLoad: fixedClock, seed }, async (app) => {
+    const { page } = app;
+    await page.getByRole('combobox', { name: '搜索全部…' }).pressSequentially('harvest', { delay: 40 });
+    await page.locator('.global-search-row[data-kind="events"]').click();
+    await page.getByRole('heading', { name: '编辑事件' }).waitFor();
+    assert.equal(await page.getByPlaceholder('事件标题').inputValue(), 'Harvest fair');
+    assert.deepEqual(app.commandsNamed('calendar_get').map((c) => c.args), [{ id }]);
+    assert.equal(await page.locator('.event-item[aria-pressed="true"]').count(), 1, 'the event list is that of 3 September');
+    assert.equal(await page.locator('.calendar-side .day-cell.selected').count(), 0, 'July shows no marked day');
+  });
+});

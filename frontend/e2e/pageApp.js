@@ -81,8 +81,9 @@ function applyInitialStorage(entries) {
 // Starts one app: a host on a fresh temporary vault (or `vault`), a new context with the bridge,
 // and a page that has loaded the built page. `storage` presets local storage once (a reload
 // keeps what the page wrote); `seed(host)` runs before the page loads; `fixture` serves the
-// test build whose modules the test can reach through `window.__lumeno`.
-export async function startApp({ vault, role, storage, seed, beforeLoad, contextOptions, fixture = false, waitForShell = true } = {}) {
+// test build whose modules the test can reach through `window.__lumeno`. A fresh vault is marked
+// as welcomed (no welcome cards, no first-start dialog over the page) unless `firstStart` is set.
+export async function startApp({ vault, role, storage, seed, beforeLoad, contextOptions, fixture = false, waitForShell = true, firstStart = false } = {}) {
   const root = fixture ? fixtureDir : distDir;
   if (!existsSync(path.join(root, 'index.html'))) {
     throw new Error(`${path.relative(frontendDir, root)} is missing: run \`npm run ${fixture ? 'build:e2e' : 'build'}\` first`);
@@ -143,6 +144,7 @@ export async function startApp({ vault, role, storage, seed, beforeLoad, context
   };
 
   try {
+    if (!vault && !firstStart) await host.send('welcome_seeded_mark');
     if (seed) await seed(host);
     if (beforeLoad) await beforeLoad(context);
     // Without waiting for the shell, return as soon as the navigation commits: the splash is

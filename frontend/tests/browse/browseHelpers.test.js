@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { filterTrashEntries, passesAgeFilter, TRASH_AGE_FILTERS } from '../../src/views/browse/trashFilters.js';
-import { sortArchived, filterArchived, collapseExcerpt, moveTargets } from '../../src/views/browse/archiveList.js';
+import { sortArchived, filterArchived, collapseExcerpt } from '../../src/views/browse/archiveList.js';
+import { moveTargets } from '../../src/views/map/moveTargets.js';
 import { matchTitleOrDescription, searchGroups } from '../../src/views/browse/searchResults.js';
 
 const DAY = 86400000;

@@ -173,3 +173,19 @@ describe('minimap', () => {
     });
   });
 });
+
+describe('world shift after a box move', () => {
+  it('moves the pan against the layout layer so a box keeps its place on screen', async () => {
+    const { worldShift } = await import('../../src/views/map/mapViewState.js');
+    const { computeWorld } = await import('../../src/views/map/geometry.js');
+    const before = computeWorld({ minX: 0, minY: 0, width: 600, height: 400 }, { x: 300, y: 200 });
+    const after = computeWorld({ minX: -100, minY: 0, width: 700, height: 400 }, { x: 250, y: 200 });
+    const scale = 0.85;
+    const pan = { x: -500, y: -300 };
+    const shift = worldShift(before, after, scale);
+    const boxX = 40; // a box that did not move, in workflow coordinates
+    const screenBefore = pan.x + (before.offsetX + boxX - before.bbox.minX) * scale;
+    const screenAfter = pan.x - shift.x + (after.offsetX + boxX - after.bbox.minX) * scale;
+    expect(screenAfter).toBeCloseTo(screenBefore, 9);
+  });
+});

@@ -1,5 +1,5 @@
 // How the archive lists its ideas: newest archive first, filtered by the
-// search text, each row with an excerpt; and where an idea may move back to.
+// search text, each row with an excerpt.
 import { normalizeQuery, matchesTitleOrBody } from './trashFilters.js';
 
 const EXCERPT_LENGTH = 140;
@@ -21,15 +21,3 @@ export function collapseExcerpt(text, limit = EXCERPT_LENGTH) {
   return flat.length > limit ? `${flat.slice(0, limit)}…` : flat;
 }
 
-// The states an idea may be moved back to: the map states, then the sink states
-// that are no system state, each once, without its own, where the workflow allows the move.
-export function moveTargets(idea, workflow) {
-  const from = idea?.workflow_state_id ?? '';
-  const candidates = [...workflow.mapStates, ...workflow.nonSystemStates.filter((state) => workflow.isSinkState(state))];
-  const seen = new Set();
-  return candidates.filter((state) => {
-    if (seen.has(state.id) || state.id === from) return false;
-    seen.add(state.id);
-    return workflow.canTransitionTo(from, state.id);
-  });
-}

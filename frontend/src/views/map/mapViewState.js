@@ -28,7 +28,10 @@ export function resizedView(view, world, before, after) {
   return { scale, pan };
 }
 
-/** How far the pan must shift so boxes stay put on screen when the world is recomputed. */
+/**
+ * How much the layout layer moved inside the world when the world was
+ * recomputed; taking it off the pan keeps the boxes where they were on screen.
+ */
 export function worldShift(before, after, scale) {
   return {
     x: (after.offsetX - before.offsetX + (before.bbox.minX - after.bbox.minX)) * scale,

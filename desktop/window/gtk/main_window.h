@@ -1,0 +1,48 @@
+// The window "main" on GTK 3 with WebKitGTK: the web view with the page's bridge, the close
+// request held while the page asks for it, and the ShellWindow steps of quick capture. The
+// page's calls reach the command runtime once attach_runtime has been called.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+#include "desktop/runtime/command_runtime.h"
+#include "desktop/window/app_context.h"
+#include "desktop/window/shell_window.h"
+
+namespace lumeno::desktop {
+
+class GtkMainWindow final : public ShellWindow {
+ public:
+  // `on_destroyed` runs once when the window is gone (the last window: the exit request).
+  GtkMainWindow(WebKitWebContext* web_context, const AppContext& context, std::function<void()> on_destroyed);
+  GtkMainWindow(const GtkMainWindow&) = delete;
+  GtkMainWindow& operator=(const GtkMainWindow&) = delete;
+
+  void attach_runtime(CommandRuntime* runtime) { runtime_ = runtime; }
+  void load_page();
+  void open();  // shown and maximised
+  bool alive() const { return window_ != nullptr; }
+
+  core::Status show() override;
+  core::Status set_focus() override;
+  void emit_to_page(std::string_view event, const core::Json& payload,
+                    std::move_only_function<void(core::Status)> sent) override;
+
+ private:
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  void handle_bridge_message(JSCValue* message, WebKitScriptMessageReply* reply);
+  void run_in_page(const std::string& script, std::move_only_function<void(core::Status)> done);
+
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  CommandRuntime* runtime_ = nullptr;
+  std::function<void()> on_destroyed_;
+};
+
+}  // namespace lumeno::desktop

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Smoke test of the desktop program under Xvfb: usage smoke.sh BIN_DIR WORK_DIR.
+# lumeno-probe (the program with the probe page of test_page/) shows the page's own checks as
+# the window's colour, answers Ctrl+Space and holds the close while it saves; its ideas are
+# read back from the exit backup. lumeno, when built, is started on the real page: it must map,
+# paint, open its new-idea editor on Ctrl+Space, save an idea typed into it and close with its
+# backups. Waits poll with generous limits; the
+# screenshots stay in WORK_DIR.
+set -euo pipefail
+
+bin=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+program_pid=
+second_pid=
+xvfb_pid=
+
+fail() {
+  echo "smoke: FAILED: $*" >&2
+  [[ -n ${DISPLAY:-} ]] && import -window root "$work/failure.png" 2>/dev/null || true
+  for log in "$work"/*.log; do [[ -f $log ]] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }; done
+  exit 1
+}
+
+cleanup() {
+  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+  [[ -n $second_pid ]] && kill "$second_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND every 0.2 s.
+wait_until() {
+  local limit=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "no $what within ${limit}s"
+    sleep 0.2
+  done
+}
+
+# Xvfb picks a free display itself and writes its number.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_until 30 "Xvfb display" test -s "$work/display"
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY
+export NO_AT_BRIDGE=1 HOME="$work/home"
+mkdir -p "$HOME"
+
+main_window() { xdotool search --onlyvisible --name '^Lumeno$' 2>/dev/null | head -n 1; }
+window_mapped() { [[ -n $(main_window) ]]; }
+# pixel X Y: the colour at a point of the screen (the window sits at its top left corner).
+pixel() { import -window root png:- 2>/dev/null | convert png:- -format "%[pixel:p{$1,$2}]" info: 2>/dev/null; }
+window_colour() { pixel 600 500; }
+colour_is() { [[ $(window_colour) == "$1" ]]; }
+pixel_is() { [[ $(pixel "$1" "$2") == "$3" ]]; }
+pixel_is_not() { [[ $(pixel "$1" "$2") != "$3" ]]; }
+page_settled() {
+  local colour
+  colour=$(window_colour)
+  [[ $colour == "$1" ]] && return 0
+  [[ $colour == "srgb(224,32,32)" ]] && fail "the probe page reports a failed check (see $work/failure.png)"
+  return 1
+}
+running() { kill -0 "$program_pid" 2>/dev/null; }
+
+start() {  # start NAME PROGRAM [DATA]: a start on the data folder DATA (default: a new one)
+  export XDG_DATA_HOME="$work/${3:-$1}-data"
+  vault="$XDG_DATA_HOME/app.lumeno.local/LumenoVault"
+  "$2" >"$work/$1.log" 2>&1 &
+  program_pid=$!
+  wait_until 60 "vault with its start-up backup" test -f "$vault/backups/auto/lumeno.sqlite"
+  touch "$work/$1.started"
+  wait_until 60 "mapped window titled Lumeno" window_mapped
+}
+
+# finish NAME: the program exits 0 and leaves an exit backup newer than its start.
+finish() {
+  local status=0
+  wait_until 60 "exit" bash -c "! kill -0 $program_pid 2>/dev/null"
+  wait "$program_pid" || status=$?
+  program_pid=
+  ((status == 0)) || fail "$1 exited with $status"
+  [[ $vault/backups/auto/lumeno.sqlite -nt $work/$1.started ]] || fail "$1 left no exit backup"
+  if grep -q "failed" "$work/$1.log"; then fail "$1 reported a failure on stderr"; fi
+}
+
+# backed_up_titles: the titles of the ideas in the exit backup, one per line.
+backed_up_titles() {
+  local copy="$work/backup-copy"
+  rm -rf "$copy"
+  cp -r "$vault/backups/auto" "$copy"
+  echo '{"id":1,"cmd":"idea_list","args":{}}' | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
+    grep -o '"title":"[^"]*"' | sed 's/"title":"//; s/"$//' | sort
+}
+
+# live_titles: the same from the running program's vault, read from a copy of its database.
+live_titles() {
+  local copy="$work/live-copy"
+  rm -rf "$copy"
+  mkdir -p "$copy"
+  cp "$vault/lumeno.sqlite" "$copy/" 2>/dev/null || return 0
+  cp "$vault/lumeno.sqlite-wal" "$copy/" 2>/dev/null || true
+  echo '{"id":1,"cmd":"idea_list","args":{}}' | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
+    grep -o '"title":"[^"]*"' | sed 's/"title":"//; s/"$//' | sort
+}
+
+echo "smoke: probe page on $DISPLAY"
+start probe "$bin/lumeno-probe"
+wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
+import -window root "$work/probe-ready.png"
+xdotool key ctrl+space
+wait_until 30 "first quick capture in the page" colour_is "srgb(16,96,224)"
+xdotool key ctrl+space
+wait_until 30 "second quick capture in the page" colour_is "srgb(16,160,160)"
+"$bin/send-close-request" "$(main_window)"
+finish probe
+expected="probe: added through the bridge
+probe: lumeno:quick-capture 1 payload null
+probe: lumeno:quick-capture 2 payload null
+probe: saved while the close was held
+probe: start 1"
+titles=$(backed_up_titles)
+[[ $titles == "$expected" ]] || fail "exit backup holds other ideas than the page added: $titles"
+
+echo "smoke: SIGTERM asks for the exit; web storage outlives the program"
+start probe-term "$bin/lumeno-probe" probe
+wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
+# A second program finds Ctrl+Space held by the first: it says so and goes on.
+first_pid=$program_pid
+XDG_DATA_HOME="$work/second-data" "$bin/lumeno-probe" >"$work/second.log" 2>&1 &
+second_pid=$!
+held_line() { grep -q "failed to register the global shortcut Ctrl+Space: another program holds the key" "$work/second.log"; }
+wait_until 60 "report of the held shortcut" held_line
+wait_until 60 "second window" bash -c "[[ \$(xdotool search --onlyvisible --name '^Lumeno\$' | wc -l) -ge 2 ]]"
+kill -0 "$second_pid" 2>/dev/null || fail "the second program ended after the refused shortcut"
+kill -TERM "$second_pid"
+wait "$second_pid" || fail "the second program exited with $?"
+second_pid=
+program_pid=$first_pid
+kill -TERM "$program_pid"
+finish probe-term
+backed_up_titles | grep -qx "probe: start 2" || fail "the second start did not find the first one's local storage"
+
+if [[ -x $bin/lumeno ]]; then
+  echo "smoke: the real page"
+  # A vault welcomed before: the page's first-start welcome dialog would cover the rail.
+  mkdir -p "$work/page-data/app.lumeno.local/LumenoVault"
+  touch "$work/page-data/app.lumeno.local/LumenoVault/.welcome_seeded"
+  start page "$bin/lumeno"
+  painted() { [[ $(import -window root png:- 2>/dev/null | convert png:- -format '%k' info:) -gt 8 ]]; }
+  wait_until 90 "painted page" painted
+  # Quick capture switches the page to its ideas module and opens a new-idea editor: leave the
+  # ideas for the settings (the rail's last item), press Ctrl+Space, and the ideas item's
+  # highlight must come back; then a title typed into the editor and saved is an idea_add of the
+  # real page, which must be in the exit backup. The points are the rail's first and last items,
+  # the editor's title field and its Save button.
+  ideas_item=(150 136)
+  settings_item=(70 356)
+  title_field=(600 203)
+  save_button=(256 125)
+  # Settled: the two items differ (one highlighted) and neither changes over a second.
+  rail_settled() {
+    local ideas settings
+    ideas=$(pixel "${ideas_item[@]}")
+    settings=$(pixel "${settings_item[@]}")
+    sleep 1
+    [[ $ideas != "$settings" && $(pixel "${ideas_item[@]}") == "$ideas" && $(pixel "${settings_item[@]}") == "$settings" ]]
+  }
+  wait_until 90 "module rail past the boot splash" rail_settled
+  highlighted=$(pixel "${ideas_item[@]}")
+  import -window root "$work/page.png"
+  xdotool mousemove "${settings_item[@]}" click 1
+  wait_until 30 "other module than ideas" pixel_is_not "${ideas_item[@]}" "$highlighted"
+  import -window root "$work/page-settings.png"
+  xdotool key ctrl+space
+  wait_until 30 "ideas module after Ctrl+Space" pixel_is "${ideas_item[@]}" "$highlighted"
+  sleep 1  # the editor opens behind the highlight
+  import -window root "$work/page-quick-capture.png"
+  xdotool mousemove "${title_field[@]}" click 1
+  xdotool type --delay 20 "Smoke idea typed into the window"
+  sleep 1  # the web process takes the last keys before the click
+  xdotool mousemove "${save_button[@]}" click 1
+  saved() { live_titles | grep -qx "Smoke idea typed into the window"; }
+  wait_until 60 "idea saved through the page" saved
+  import -window root "$work/page-saved.png"
+  running || fail "lumeno ended after Ctrl+Space"
+  "$bin/send-close-request" "$(main_window)"
+  finish page
+  backed_up_titles | grep -qx "Smoke idea typed into the window" || fail "the exit backup lacks the idea saved through the page"
+fi
+echo "smoke: passed"

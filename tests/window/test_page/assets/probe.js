@@ -1,0 +1,114 @@
+// The smoke test's page: checks the policy and the bridge from inside the page, writes what it
+// saw as idea titles through the bridge (read back from the vault after exit), and answers the
+// quick-capture event and the close request the way the real page does.
+const shell = window.__LUMENO_SHELL__;
+const status = document.getElementById('status');
+
+function show(state, text, count = 0) {
+  document.body.dataset.state = state;
+  document.body.dataset.count = String(count);
+  status.textContent = text;
+}
+
+async function rejection(promise) {
+  try {
+    await promise;
+    return 'resolved';
+  } catch (err) {
+    return typeof err === 'string' ? err : `non-string ${String(err)}`;
+  }
+}
+
+function injectedInlineScriptRuns() {
+  const script = document.createElement('script');
+  script.textContent = 'window.injectedRan = true;';
+  document.head.append(script);
+  return window.injectedRan === true;
+}
+
+function evalRuns() {
+  try {
+    return eval('1 + 1') === 2;
+  } catch {
+    return false;
+  }
+}
+
+async function fetchBlocked(url) {
+  try {
+    await fetch(url);
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+function frameHasBridge() {
+  return new Promise((resolve) => {
+    const frame = document.createElement('iframe');
+    frame.src = './guide/';
+    frame.onload = () => resolve(frame.contentWindow.__LUMENO_SHELL__ !== undefined);
+    document.body.append(frame);
+  });
+}
+
+async function checks() {
+  const failures = [];
+  const expect = (name, ok) => { if (!ok) failures.push(name); };
+  expect('bridge', shell != null);
+  if (shell == null) return failures;
+  expect('members', Object.keys(shell).join(',') === 'invoke,listen,onCloseRequested,close,destroy');
+  expect('inline start script', window.inlineStartRan === true);
+  expect('injected inline script blocked', !injectedInlineScriptRuns());
+  expect('eval blocked', !evalRuns());
+  expect('fetch of own origin blocked', await fetchBlocked('./assets/probe.css'));
+  expect('fetch of other origin blocked', await fetchBlocked('http://127.0.0.1:9/'));
+  expect('no bridge in frames', !(await frameHasBridge()));
+  expect('random uuid', typeof crypto.randomUUID === 'function');
+  expect('not found', (await rejection(shell.invoke('Idea_add', { title: 'x' }))) === 'Command Idea_add not found');
+  expect(
+    'missing key',
+    (await rejection(shell.invoke('idea_add', {}))) ===
+      'invalid args `title` for command `idea_add`: command idea_add missing required key title',
+  );
+  const payload = await rejection(shell.invoke('idea_get', { id: 'idea_missing' }));
+  expect('error payload', JSON.parse(payload).error_code !== undefined);
+  const id = await shell.invoke('idea_add', { title: 'probe: added through the bridge', body: '' });
+  expect('idea_add answer', typeof id === 'string' && id.startsWith('idea_'));
+  const idea = await shell.invoke('idea_get', { id });
+  expect('idea_get answer', idea.title === 'probe: added through the bridge');
+  return failures;
+}
+
+// Counts the starts in the web view's local storage, which must outlive the program.
+async function countStart() {
+  const runs = Number(localStorage.getItem('probe-starts') ?? 0) + 1;
+  localStorage.setItem('probe-starts', String(runs));
+  await shell.invoke('idea_add', { title: `probe: start ${runs}`, body: '' });
+}
+
+async function start() {
+  const failures = await checks();
+  if (failures.length === 0) await countStart();
+  if (failures.length > 0) {
+    show('failed', `failed: ${failures.join(', ')}`);
+    return;
+  }
+  let captures = 0;
+  await shell.listen('lumeno:quick-capture', async ({ event, payload }) => {
+    captures += 1;
+    show('captured', `quick capture ${captures}`, captures);
+    await shell.invoke('idea_add', { title: `probe: ${event} ${captures} payload ${JSON.stringify(payload)}`, body: '' });
+  });
+  let closing = false;
+  await shell.onCloseRequested(async (request) => {
+    if (closing) return;
+    request.preventDefault();
+    await shell.invoke('idea_add', { title: 'probe: saved while the close was held', body: '' });
+    closing = true;
+    await shell.close();
+  });
+  show('ready', 'ready');
+}
+
+start().catch((err) => show('failed', `failed: ${err && err.stack ? err.stack : err}`));
