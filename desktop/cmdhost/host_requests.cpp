@@ -1,23 +1,56 @@
 #include "desktop/cmdhost/host_requests.h"
 
 #include "api_dto/json_arguments.h"
+#include "api_dto/json_writer.h"
 
 namespace lumeno::desktop {
 
-std::string answer_line(const core::Json& id, const CommandResult& result) {
-  core::Json answer = {{"id", id}, {"ok", result.ok}};
+namespace {
+
+// The answer line around a success's value text (head, value, tail), so that a long value is
+// written out as it is instead of copied into the line; keys in the order a sorted object
+// writes them.
+struct AnswerParts {
+  std::string head;
+  std::string tree_text;  // the value's text when it came as a tree
+  const std::string* value = nullptr;
+  std::string_view tail;
+};
+
+AnswerParts answer_parts(const core::Json& id, const CommandResult& result) {
+  AnswerParts parts;
   if (result.ok) {
-    answer["value"] = result.value;
+    parts.head = "{\"id\":" + core::compact_json(id) + ",\"ok\":true,\"value\":";
+    if (result.value_text.empty()) {
+      parts.tree_text = core::compact_json(result.value);
+      parts.value = &parts.tree_text;
+    } else {
+      parts.value = &result.value_text;
+    }
+    parts.tail = "}\n";
   } else {
-    answer["error"] = result.error;
+    parts.head = "{\"error\":";
+    core::append_json_string(parts.head, result.error);
+    parts.head += ",\"id\":" + core::compact_json(id) + ",\"ok\":false}\n";
   }
-  return core::compact_json(answer) + "\n";
+  return parts;
+}
+
+}  // namespace
+
+std::string answer_line(const core::Json& id, const CommandResult& result) {
+  AnswerParts parts = answer_parts(id, result);
+  if (parts.value != nullptr) parts.head += *parts.value;
+  parts.head += parts.tail;
+  return parts.head;
 }
 
 void AnswerWriter::write(const core::Json& id, const CommandResult& result) {
-  std::string line = answer_line(id, result);
+  AnswerParts parts = answer_parts(id, result);
   std::lock_guard lock(mutex_);
-  std::fwrite(line.data(), 1, line.size(), out_);
+  std::fwrite(parts.head.data(), 1, parts.head.size(), out_);
+  if (parts.value != nullptr) std::fwrite(parts.value->data(), 1, parts.value->size(), out_);
+  if (!parts.tail.empty()) std::fwrite(parts.tail.data(), 1, parts.tail.size(), out_);
   std::fflush(out_);
 }
 
@@ -39,7 +72,8 @@ void handle_request_line(CommandRuntime& runtime, std::string_view line, AnswerW
     writer.write(id, CommandResult::rejection("request has no \"cmd\" text"));
     return;
   }
-  core::Json args = request.value("args", core::Json());
+  auto given = request.find("args");
+  core::Json args = given == request.end() ? core::Json() : std::move(*given);
   runtime.invoke({cmd->get<std::string>(), std::move(args),
                   [&writer, id](CommandResult result) { writer.write(id, result); }, std::move(parsed->duplicate)});
 }

@@ -10,8 +10,10 @@
 // A decoding failure is the shell's rejection text and ends the call before the gate.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <span>
+#include <type_traits>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -29,9 +31,32 @@ enum class Gate { None, WriteSafe, WriteFull };
 enum class LockUse { None, Read, Write };
 
 // Runs under the service lock: parses the ids, calls the core and builds the JSON answer
-// before the lock is let go. A failure becomes its error payload, still under the lock.
+// before the lock is let go. A failure becomes its error payload, still under the lock. The
+// work answers a Json tree, or a JsonText for a list long enough to be written directly.
 struct UsesApp {
-  std::function<core::Result<core::Json>(core::App&)> run;
+  using Work = std::function<core::Result<CommandValue>(core::App&)>;
+
+  UsesApp() = default;
+  template <class F>
+    requires std::invocable<F&, core::App&>
+  UsesApp(F work) : run(as_value(std::move(work))) {}  // NOLINT: a command's work is its plan
+
+  Work run;
+
+ private:
+  template <class F>
+  static Work as_value(F work) {
+    using Made = std::invoke_result_t<F&, core::App&>;
+    if constexpr (std::is_same_v<Made, core::Result<CommandValue>>) {
+      return work;
+    } else {
+      return [work = std::move(work)](core::App& app) -> core::Result<CommandValue> {
+        Made made = work(app);
+        if (!made.ok()) return made.release_error();
+        return CommandValue(made.release_value());
+      };
+    }
+  }
 };
 
 // The commands that take no lock: they read the state (its vault folder) or nothing at all,

@@ -28,9 +28,6 @@ std::optional<std::vector<std::string>> state_list(const std::optional<std::stri
   return std::vector<std::string>{*filter};
 }
 
-Json summaries_json(const std::vector<core::IdeaSummary>& rows) {
-  return json_array(rows, core::idea_summary_to_json);
-}
 
 }  // namespace
 
@@ -38,12 +35,16 @@ core::Result<CommandPlan> idea_list(const CommandArgs& args) {
   auto filter = TRY(args.optional_text("workflowStateId"));
   auto folder = TRY(args.optional_text("folderId"));
   auto sort = TRY(args.optional_text("sort"));
-  return CommandPlan(UsesApp{[filter, folder, sort](core::App& app) -> core::Result<Json> {
+  return CommandPlan(UsesApp{[filter, folder, sort](core::App& app) -> core::Result<core::JsonText> {
     auto states = state_list(filter);
     auto folders = TRY(core::parse_folder_filter(folder));
     bool archive_order = sort.has_value() && *sort == kArchiveOrder;
-    auto ideas = TRY(core::list_ideas(app, states, folders, archive_order));
-    return summaries_json(ideas);
+    // Thousands of rows on every map refresh: each written straight to the answer's text as
+    // it is read, with no list of records or tree in between.
+    core::IdeaSummariesText text;
+    TRY(core::list_ideas_each(app, states, folders, archive_order,
+                              [&text](const core::IdeaSummary& summary) { text.add(summary); }));
+    return std::move(text).finish();
   }});
 }
 
@@ -51,9 +52,11 @@ core::Result<CommandPlan> idea_search(const CommandArgs& args) {
   auto query = TRY(args.text("query"));
   auto state = TRY(args.optional_text("workflowStateId"));
   auto limit = TRY(args.unsigned32("limit"));
-  return CommandPlan(UsesApp{[query, state, limit](core::App& app) -> core::Result<Json> {
-    auto ideas = TRY(core::search_ideas(app, query, state, limit));
-    return summaries_json(ideas);
+  return CommandPlan(UsesApp{[query, state, limit](core::App& app) -> core::Result<core::JsonText> {
+    core::IdeaSummariesText text;
+    TRY(core::search_ideas_each(app, query, state, limit,
+                                [&text](const core::IdeaSummary& summary) { text.add(summary); }));
+    return std::move(text).finish();
   }});
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "desktop/runtime/answer_memory.h"
 #include "desktop/runtime/command_args.h"
 #include "desktop/runtime/error_payload.h"
 #include "desktop/runtime/role_gate.h"
@@ -18,13 +19,18 @@ CommandResult to_answer(core::Result<core::Json> outcome) {
   return CommandResult::success(std::move(outcome).value());
 }
 
+CommandResult to_answer(core::Result<CommandValue> outcome) {
+  if (!outcome.ok()) return CommandResult::rejection(core_error_payload(outcome.error()));
+  return std::visit([](auto&& made) { return CommandResult::success(std::move(made)); }, std::move(outcome).value());
+}
+
 // Step 8: the caller still holds the guard; a failure becomes its payload here, and nothing
 // a command throws escapes the worker (it would end the process). An App that a restore
 // could not open again is opened now, or the command fails without the core.
 CommandResult convert_under_lock(const UsesApp& work, const AppGuard& guard) {
   try {
     core::Result<core::App*> app = guard.open_app();
-    if (!app.ok()) return to_answer(app.release_error());
+    if (!app.ok()) return CommandResult::rejection(core_error_payload(app.error()));
     return to_answer(work.run(**app));
   } catch (...) {
     return internal_error();
@@ -38,6 +44,26 @@ CommandResult replace_under_lock(const ReplacesApp& work, AppState& state, AppGu
     return internal_error();
   }
 }
+
+// Where a worker of the runtime keeps the holder that a grant hands to it: set while the worker
+// asks for the lock and while it runs a holder (whose release may grant the next one).
+struct HolderSlot {
+  const CommandRuntime* runtime = nullptr;
+  TaskPool::Task* holder = nullptr;
+};
+thread_local HolderSlot t_slot;
+
+// Sets the slot of this thread for its scope.
+class SlotScope {
+ public:
+  SlotScope(const CommandRuntime* runtime, TaskPool::Task* holder) : saved_(t_slot) { t_slot = {runtime, holder}; }
+  SlotScope(const SlotScope&) = delete;
+  SlotScope& operator=(const SlotScope&) = delete;
+  ~SlotScope() { t_slot = saved_; }
+
+ private:
+  HolderSlot saved_;
+};
 
 }  // namespace
 
@@ -55,7 +81,7 @@ class CommandRuntime::PendingCall {
     try {
       answer(internal_error());
     } catch (...) {
-      answer(CommandResult{false, nullptr, {}});  // no memory even for the text
+      answer(CommandResult{false, nullptr, {}, {}});  // no memory even for the text
     }
   }
 
@@ -70,7 +96,9 @@ class CommandRuntime::PendingCall {
 };
 
 CommandRuntime::CommandRuntime(AppState& state, std::vector<CommandSpec> table, size_t workers)
-    : state_(state), table_(std::move(table)), pool_(workers) {}
+    : state_(state), table_(std::move(table)), pool_(workers) {
+  keep_answer_memory();
+}
 
 CommandRuntime::~CommandRuntime() { wait_idle(); }
 
@@ -159,14 +187,49 @@ void CommandRuntime::run(const CommandSpec& spec, PendingCall call) {
   call.answer(internal_error());
 }
 
-// The hand-offs below run on whichever thread grants the lock. Should posting fail, the call
-// and the guard are dropped with the task that held them: the call is answered as it goes and
-// the lock passes on, and nothing escapes into the releasing thread.
+void CommandRuntime::hand_on(Holder holder) {
+  // A pool of one worker would let a run of holders keep a lockless command waiting; it posts.
+  if (t_slot.runtime == this && t_slot.holder != nullptr && !*t_slot.holder && pool_.worker_count() > 1) {
+    *t_slot.holder = std::move(holder);
+    return;
+  }
+  pool_.post(std::move(holder));
+}
+
+void CommandRuntime::run_holders(Holder holder) noexcept {
+  while (holder) {
+    Holder current = std::move(holder);
+    holder = nullptr;
+    SlotScope scope(this, &holder);
+    // A holder that throws ends itself (its call answered as it goes), never this worker.
+    try {
+      current();
+    } catch (...) {
+    }
+  }
+}
+
+void CommandRuntime::acquire_then_run(LockUse lock, ServiceLock::Waiter on_granted) {
+  Holder granted;
+  {
+    SlotScope scope(this, &granted);
+    if (lock == LockUse::Read) {
+      app_for_read(state_, std::move(on_granted));
+    } else {
+      app_for_write(state_, std::move(on_granted));
+    }
+  }
+  run_holders(std::move(granted));
+}
+
+// The hand-offs below run on whichever thread grants the lock: the worker that asked (the lock
+// was free) or that let it go runs the holder itself, any other thread posts it. Should posting
+// fail, the call and the guard are dropped with the task that held them: the call is answered
+// as it goes and the lock passes on, and nothing escapes into the releasing thread.
 void CommandRuntime::run_with_app(LockUse lock, PendingCall call, UsesApp work) {
-  // The waiter is only a queued callback; once granted, the work goes back to the pool.
   auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
     try {
-      pool_.post([call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
+      hand_on([call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
         CommandResult result = convert_under_lock(work, guard);
         guard.release();
         call.answer(std::move(result));
@@ -174,17 +237,13 @@ void CommandRuntime::run_with_app(LockUse lock, PendingCall call, UsesApp work) 
     } catch (...) {
     }
   };
-  if (lock == LockUse::Read) {
-    app_for_read(state_, std::move(on_granted));
-  } else {
-    app_for_write(state_, std::move(on_granted));
-  }
+  acquire_then_run(lock, std::move(on_granted));
 }
 
 void CommandRuntime::run_replacing_app(PendingCall call, ReplacesApp work) {
   auto on_granted = [this, call = std::move(call), work = std::move(work)](AppGuard guard) mutable {
     try {
-      pool_.post([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
+      hand_on([this, call = std::move(call), work = std::move(work), guard = std::move(guard)]() mutable {
         CommandResult result = replace_under_lock(work, state_, guard);
         guard.release();
         call.answer(std::move(result));
@@ -192,7 +251,7 @@ void CommandRuntime::run_replacing_app(PendingCall call, ReplacesApp work) {
     } catch (...) {
     }
   };
-  app_for_write(state_, std::move(on_granted));
+  acquire_then_run(LockUse::Write, std::move(on_granted));
 }
 
 }  // namespace lumeno::desktop

@@ -2,7 +2,10 @@
 // table and starts the call as a task on the worker pool; the task decodes the arguments,
 // passes the gate, takes the service lock, does its work, converts the outcome while still
 // holding the lock, lets the lock go and only then answers. A task waiting for the service
-// lock holds no worker thread, so the lockless commands always find one.
+// lock holds no worker thread, so the lockless commands always find one. The worker that lets
+// the lock go runs the next holder itself (after its own answer), rather than waking another
+// worker for it: one holder at a time means one such worker at a time, and the others stay
+// free for the lockless commands.
 #pragma once
 
 #include <condition_variable>
@@ -55,9 +58,18 @@ class CommandRuntime {
 
  private:
   class PendingCall;
+  using Holder = TaskPool::Task;
+
   void run(const CommandSpec& spec, PendingCall call);
   void run_with_app(LockUse lock, PendingCall call, UsesApp work);
   void run_replacing_app(PendingCall call, ReplacesApp work);
+  // Asks for the service lock; a grant that comes at once is run here, on this worker.
+  void acquire_then_run(LockUse lock, ServiceLock::Waiter on_granted);
+  // What a grant does with its holder: run it on this worker when it is one of ours that asked
+  // or released just now, else post it.
+  void hand_on(Holder holder);
+  // Runs the holder, then every holder its release hands to this worker, one after another.
+  void run_holders(Holder holder) noexcept;
   void finish(CommandCall& call, CommandResult result) noexcept;
 
   AppState& state_;

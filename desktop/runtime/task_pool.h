@@ -26,6 +26,8 @@ class TaskPool {
   // A task that throws is ended with one line on standard error; the worker goes on.
   void post(Task task);
 
+  size_t worker_count() const { return workers_.size(); }
+
   // At least four, so a few slow lockless calls (network) leave room for the rest.
   static size_t default_worker_count();
 

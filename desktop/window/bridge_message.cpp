@@ -20,13 +20,10 @@ core::Result<BridgeMessage> parse_bridge_message(std::string_view text) {
 }
 
 std::string bridge_reply_text(const CommandResult& result) {
-  core::Json reply = {{"ok", result.ok}};
-  if (result.ok) {
-    reply["value"] = result.value;
-  } else {
-    reply["error"] = result.error;
-  }
-  return core::compact_json(reply);
+  // Keys in sorted order; a value the command wrote as text (a long list) is spliced in as it
+  // stands rather than copied into a tree of the whole reply.
+  if (result.ok) return "{\"ok\":true,\"value\":" + result.json_text() + "}";
+  return "{\"error\":" + core::compact_json(core::Json(result.error)) + ",\"ok\":false}";
 }
 
 std::string page_event_script(std::string_view event, const core::Json& payload) {

@@ -112,3 +112,24 @@ test('a box title opens the status list; its search filters and says when nothin
     assert.equal(await page.locator('.status-grid-empty-title').textContent(), '该状态下暂无想法');
   });
 });
+
+test('a stored colour that is no plain hex colour falls back; a markup-like state name stays text', async () => {
+  await withApp({}, async (app) => {
+    const { page } = app;
+    const workflow = await app.seed('workflow_get');
+    const paused = workflow.states.find((s) => s.id === STATE.paused);
+    await app.seed('workflow_state_save', {
+      workflowState: { ...paused, name: '<img src=x onerror="window.__pwned=1">', color: 'red;background:url(https://x.test/a)' },
+    });
+    const review = workflow.states.find((s) => s.id === STATE.review);
+    await app.seed('workflow_state_save', { workflowState: { ...review, color: '#2BB0C4' } });
+    await app.reload();
+    await mapReady(page);
+    const color = (id) => box(page, id).evaluate((el) => el.style.getPropertyValue('--node-color'));
+    assert.equal(await color(STATE.paused), '#6c7689');
+    assert.equal(await color(STATE.review), '#2BB0C4');
+    assert.equal(await box(page, STATE.paused).locator('.state-node-label').textContent(), '<img src=x onerror="window.__pwned=1">');
+    assert.equal(await box(page, STATE.paused).locator('img').count(), 0);
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  });
+});

@@ -33,6 +33,36 @@ Json idea_summary_to_json(const IdeaSummary& summary) {
   return out;
 }
 
+// The keys of idea_summary_to_json, in the order its object writes them.
+void IdeaSummariesText::add(const IdeaSummary& summary) {
+  std::string& out = text_;
+  if (out.size() > 1) out.push_back(',');
+  out += "{\"created_at\":";
+  append_json_integer(out, summary.created_at);
+  out += ",\"folder_id\":";
+  if (summary.folder_id) {
+    append_json_string(out, summary.folder_id->value);
+  } else {
+    out += "null";
+  }
+  out += ",\"id\":";
+  append_json_string(out, summary.id.value);
+  out += ",\"sort_order\":";
+  append_json_integer(out, summary.sort_order);
+  out += ",\"title\":";
+  append_json_string(out, summary.title);
+  out += ",\"updated_at\":";
+  append_json_integer(out, summary.updated_at);
+  out += ",\"workflow_state_id\":";
+  append_json_string(out, summary.workflow_state_id);
+  out += "}";
+}
+
+JsonText IdeaSummariesText::finish() && {
+  text_.push_back(']');
+  return JsonText{std::move(text_)};
+}
+
 Json trash_entry_to_json(const TrashEntry& entry) {
   Json out = Json::object();
   out["id"] = entry.id.value;

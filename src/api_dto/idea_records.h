@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "api_dto/json_writer.h"
 #include "core/ids.h"
 #include "core/json_text.h"
 
@@ -52,6 +53,17 @@ struct TrashEntry {
 
 Json idea_to_json(const Idea& idea);
 Json idea_summary_to_json(const IdeaSummary& summary);
+// The JSON array of idea_summary_to_json objects, written straight to text as the summaries
+// arrive, byte for byte what compact_json writes for the array of those objects.
+class IdeaSummariesText {
+ public:
+  IdeaSummariesText() : text_("[") {}
+  void add(const IdeaSummary& summary);
+  JsonText finish() &&;
+
+ private:
+  std::string text_;
+};
 Json trash_entry_to_json(const TrashEntry& entry);
 
 }  // namespace lumeno::core

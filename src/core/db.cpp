@@ -13,16 +13,34 @@ namespace lumeno::core {
 Database::~Database() {
   // Hooks still queued belong to a transaction that never committed.
   after_commit_hooks.clear();
+  statements_.clear();
   sqlite3_close_v2(conn_);
 }
 
+Result<Statement> Database::prepare(std::string_view sql) const {
+  sqlite3_stmt* stmt = nullptr;
+  StatementCache::Slot* slot = nullptr;
+  int rc = statements_.take(sql, &stmt, &slot);
+  if (rc != SQLITE_OK) return storage_error(conn_, rc);
+  return Statement(conn_, stmt, slot);
+}
+
 namespace detail {
+
+namespace {
+// BEGIN, COMMIT and ROLLBACK run around every write: kept like any other statement rather than
+// compiled again each time.
+Status run_kept(Database& db, std::string_view sql) {
+  auto stmt = TRY(db.prepare(sql));
+  return stmt.run();
+}
+}  // namespace
 
 Result<TxLevel> begin_level(Database& db) {
   TxLevel level{!db.in_transaction(), db.after_commit_hooks.size(), {}};
   db.tx_marks.push_back(level.mark);
   if (level.outermost) {
-    if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun.ok()) {
+    if (auto begun = run_kept(db, "BEGIN IMMEDIATE"); !begun.ok()) {
       db.tx_marks.pop_back();
       return begun.release_error();
     }
@@ -46,7 +64,7 @@ void drop_hooks_from(Database& db, size_t mark) {
 }
 
 void rollback_outermost(Database& db) {
-  if (auto rolled = db.exec("ROLLBACK"); !rolled.ok()) {
+  if (auto rolled = run_kept(db, "ROLLBACK"); !rolled.ok()) {
     std::fprintf(stderr, "failed to rollback transaction: %s\n", rolled.error().text().c_str());
   }
 }
@@ -75,7 +93,7 @@ Status finish_level(Database& db, const TxLevel& level) {
     db.tx_marks.pop_back();
     return released;
   }
-  if (auto committed = db.exec("COMMIT"); !committed.ok()) {
+  if (auto committed = run_kept(db, "COMMIT"); !committed.ok()) {
     rollback_outermost(db);
     drop_hooks_from(db, level.mark);
     db.tx_marks.pop_back();

@@ -17,6 +17,7 @@
 
 #include "core/result.h"
 #include "core/statement.h"
+#include "core/statement_cache.h"
 
 namespace lumeno::core {
 
@@ -26,13 +27,16 @@ using AfterCommitHook = std::move_only_function<Status()>;
 class Database {
  public:
   // Takes ownership of an open connection; closes it on destruction.
-  explicit Database(sqlite3* conn) : conn_(conn) {}
+  explicit Database(sqlite3* conn) : conn_(conn), statements_(conn) {}
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
   ~Database();
 
   sqlite3* conn() const { return conn_; }
-  Result<Statement> prepare(std::string_view sql) const { return Statement::prepare(conn_, sql); }
+  // The statement for the text, compiled once per connection and kept between uses; it goes
+  // back to the cache, reset, when the Statement is destroyed, which must happen before the
+  // Database is.
+  Result<Statement> prepare(std::string_view sql) const;
   Status exec(std::string_view sql) const { return exec_sql(conn_, sql); }
   bool in_transaction() const { return sqlite3_get_autocommit(conn_) == 0; }
 
@@ -42,6 +46,8 @@ class Database {
 
  private:
   sqlite3* conn_;
+  // Handing out statements changes no state a caller can see; hence mutable behind a const prepare.
+  mutable StatementCache statements_;
 };
 
 namespace detail {

@@ -156,13 +156,14 @@ Result<std::string> create_idea_checked(App& app, std::string_view title, std::s
   TRY(validate_title(title));
   TRY(check_body(body));
   TRY(check_source(source));
-  std::string state_id;
+  WorkflowState state;
   if (state_ref) {
-    state_id = TRY(resolve_state_ref(*app.db, *state_ref));
+    std::string id = TRY(resolve_state_ref(*app.db, *state_ref));
+    state = TRY(get_workflow_state(*app.db, id));
   } else {
-    state_id = TRY(entry_state_id(*app.db));
+    state = TRY(entry_state(*app.db));
   }
-  WorkflowState state = TRY(get_workflow_state(*app.db, state_id));
+  const std::string& state_id = state.id;
   if (!has_role_flag(state, kFlagMapVisible)) {
     return CoreError::validation("workflow_state_id", "initial state must be map-visible");
   }

@@ -9,14 +9,21 @@ namespace lumeno::core {
 
 namespace {
 
-Result<std::vector<IdeaSummary>> collect_summaries(Statement& query) {
+Status visit_summaries(Statement& query, const IdeaSummaryVisitor& visit) {
+  while (TRY(query.step())) visit(TRY(idea_summary_from_row(query)));
+  return {};
+}
+
+// Runs a listing or search that hands its rows on, and keeps them.
+template <class Visiting>
+Result<std::vector<IdeaSummary>> collected(Visiting&& run) {
   std::vector<IdeaSummary> rows;
-  while (TRY(query.step())) rows.push_back(TRY(idea_summary_from_row(query)));
+  TRY(run([&rows](const IdeaSummary& row) { rows.push_back(row); }));
   return rows;
 }
 
-Result<std::vector<IdeaSummary>> search_fts(App& app, const std::string& fts, const std::optional<std::string>& state_id,
-                                            uint32_t limit) {
+Status search_fts(App& app, const std::string& fts, const std::optional<std::string>& state_id, uint32_t limit,
+                  const IdeaSummaryVisitor& visit) {
   static constexpr std::string_view kInState =
       "SELECT ideas.id, ideas.title, ideas.workflow_state_id, ideas.folder_id, ideas.sort_order, "
       "ideas.created_at, ideas.updated_at FROM ideas_fts JOIN ideas ON ideas_fts.rowid = ideas.rowid "
@@ -34,11 +41,11 @@ Result<std::vector<IdeaSummary>> search_fts(App& app, const std::string& fts, co
   } else {
     query.bind(2, static_cast<int64_t>(limit));
   }
-  return collect_summaries(query);
+  return visit_summaries(query, visit);
 }
 
-Result<std::vector<IdeaSummary>> search_like(App& app, const std::string& pattern,
-                                             const std::optional<std::string>& state_id, uint32_t limit) {
+Status search_like(App& app, const std::string& pattern, const std::optional<std::string>& state_id, uint32_t limit,
+                   const IdeaSummaryVisitor& visit) {
   static constexpr std::string_view kInState =
       "SELECT id, title, workflow_state_id, folder_id, sort_order, created_at, updated_at FROM ideas "
       "WHERE (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') AND workflow_state_id = ?2 "
@@ -54,7 +61,7 @@ Result<std::vector<IdeaSummary>> search_like(App& app, const std::string& patter
   } else {
     query.bind(2, static_cast<int64_t>(limit));
   }
-  return collect_summaries(query);
+  return visit_summaries(query, visit);
 }
 
 }  // namespace
@@ -82,8 +89,10 @@ Result<Idea> find_idea(App& app, const IdeaId& id) {
 
 Result<Idea> get_idea(App& app, const IdeaId& id) { return find_idea(app, id); }
 
-Result<std::vector<IdeaSummary>> list_idea_rows(App& app, const std::optional<std::vector<std::string>>& state_ids,
-                                                const FolderFilter& folder, bool archive_order) {
+namespace {
+
+Status list_idea_rows_each(App& app, const std::optional<std::vector<std::string>>& state_ids,
+                           const FolderFilter& folder, bool archive_order, const IdeaSummaryVisitor& visit) {
   std::string sql = "SELECT id, title, workflow_state_id, folder_id, sort_order, created_at, updated_at FROM ideas";
   if (!state_ids) {
     sql += " WHERE deleted_at IS NULL";
@@ -114,18 +123,11 @@ Result<std::vector<IdeaSummary>> list_idea_rows(App& app, const std::optional<st
     for (const auto& state_id : *state_ids) query.bind(++index, state_id);
   }
   if (folder.kind == FolderFilter::Kind::Folder) query.bind(++index, folder.folder->str());
-  return collect_summaries(query);
+  return visit_summaries(query, visit);
 }
 
-Result<std::vector<IdeaSummary>> list_ideas(App& app, const std::optional<std::vector<std::string>>& state_refs,
-                                            const FolderFilter& folder, bool archive_order) {
-  std::optional<std::vector<std::string>> state_ids;
-  if (state_refs) state_ids = TRY(resolve_state_refs(*app.db, *state_refs));
-  return list_idea_rows(app, state_ids, folder, archive_order);
-}
-
-Result<std::vector<IdeaSummary>> search_idea_rows(App& app, std::string_view query,
-                                                  const std::optional<std::string>& state_id, uint32_t limit) {
+Status search_idea_rows_each(App& app, std::string_view query, const std::optional<std::string>& state_id,
+                             uint32_t limit, const IdeaSummaryVisitor& visit) {
   limit = clamp_search_limit(limit);
   std::string_view trimmed = trim_unicode_whitespace(query);
   if (trimmed.empty()) return plain("search query is empty");
@@ -133,16 +135,50 @@ Result<std::vector<IdeaSummary>> search_idea_rows(App& app, std::string_view que
 
   if (app.fts_enabled) {
     std::string fts = fts_query(trimmed);
-    if (!fts.empty()) return search_fts(app, fts, state_id, limit);
+    if (!fts.empty()) return search_fts(app, fts, state_id, limit, visit);
   }
-  return search_like(app, like_pattern(trimmed), state_id, limit);
+  return search_like(app, like_pattern(trimmed), state_id, limit, visit);
+}
+
+}  // namespace
+
+Result<std::vector<IdeaSummary>> list_idea_rows(App& app, const std::optional<std::vector<std::string>>& state_ids,
+                                                const FolderFilter& folder, bool archive_order) {
+  return collected([&](const IdeaSummaryVisitor& visit) {
+    return list_idea_rows_each(app, state_ids, folder, archive_order, visit);
+  });
+}
+
+Status list_ideas_each(App& app, const std::optional<std::vector<std::string>>& state_refs, const FolderFilter& folder,
+                       bool archive_order, const IdeaSummaryVisitor& visit) {
+  std::optional<std::vector<std::string>> state_ids;
+  if (state_refs) state_ids = TRY(resolve_state_refs(*app.db, *state_refs));
+  return list_idea_rows_each(app, state_ids, folder, archive_order, visit);
+}
+
+Result<std::vector<IdeaSummary>> list_ideas(App& app, const std::optional<std::vector<std::string>>& state_refs,
+                                            const FolderFilter& folder, bool archive_order) {
+  return collected(
+      [&](const IdeaSummaryVisitor& visit) { return list_ideas_each(app, state_refs, folder, archive_order, visit); });
+}
+
+Result<std::vector<IdeaSummary>> search_idea_rows(App& app, std::string_view query,
+                                                  const std::optional<std::string>& state_id, uint32_t limit) {
+  return collected(
+      [&](const IdeaSummaryVisitor& visit) { return search_idea_rows_each(app, query, state_id, limit, visit); });
+}
+
+Status search_ideas_each(App& app, std::string_view query, const std::optional<std::string>& state_ref,
+                         uint32_t limit, const IdeaSummaryVisitor& visit) {
+  std::optional<std::string> state_id;
+  if (state_ref) state_id = TRY(resolve_state_ref(*app.db, *state_ref));
+  return search_idea_rows_each(app, query, state_id, limit, visit);
 }
 
 Result<std::vector<IdeaSummary>> search_ideas(App& app, std::string_view query,
                                               const std::optional<std::string>& state_ref, uint32_t limit) {
-  std::optional<std::string> state_id;
-  if (state_ref) state_id = TRY(resolve_state_ref(*app.db, *state_ref));
-  return search_idea_rows(app, query, state_id, limit);
+  return collected(
+      [&](const IdeaSummaryVisitor& visit) { return search_ideas_each(app, query, state_ref, limit, visit); });
 }
 
 }  // namespace lumeno::core

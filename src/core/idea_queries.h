@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ uint32_t clamp_search_limit(uint32_t limit);
 Result<Idea> find_idea(App& app, const IdeaId& id);
 Result<Idea> get_idea(App& app, const IdeaId& id);
 
+// Receives the summaries of a listing or search one at a time, in order, as they are read;
+// none is kept, so a long listing holds one row at a time.
+using IdeaSummaryVisitor = std::function<void(const IdeaSummary&)>;
+
 // Without state ids: every idea not in the trash. With them (resolved ids, duplicates kept):
 // the ideas in those states, trashed ones included; an empty list matches nothing.
 Result<std::vector<IdeaSummary>> list_idea_rows(App& app, const std::optional<std::vector<std::string>>& state_ids,
@@ -45,6 +50,8 @@ Result<std::vector<IdeaSummary>> list_idea_rows(App& app, const std::optional<st
 // As list_idea_rows, with state references (ids or slugs) resolved first.
 Result<std::vector<IdeaSummary>> list_ideas(App& app, const std::optional<std::vector<std::string>>& state_refs,
                                             const FolderFilter& folder, bool archive_order);
+Status list_ideas_each(App& app, const std::optional<std::vector<std::string>>& state_refs, const FolderFilter& folder,
+                       bool archive_order, const IdeaSummaryVisitor& visit);
 
 // Without a state id the trash is left out; with one (resolved) only that state is searched.
 Result<std::vector<IdeaSummary>> search_idea_rows(App& app, std::string_view query,
@@ -52,5 +59,7 @@ Result<std::vector<IdeaSummary>> search_idea_rows(App& app, std::string_view que
 // As search_idea_rows, with the state reference resolved before the text is looked at.
 Result<std::vector<IdeaSummary>> search_ideas(App& app, std::string_view query,
                                               const std::optional<std::string>& state_ref, uint32_t limit);
+Status search_ideas_each(App& app, std::string_view query, const std::optional<std::string>& state_ref,
+                         uint32_t limit, const IdeaSummaryVisitor& visit);
 
 }  // namespace lumeno::core

@@ -25,16 +25,27 @@ Result<Statement> Statement::prepare(sqlite3* db, std::string_view sql) {
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    let_go();
     db_ = other.db_;
     stmt_ = other.stmt_;
+    slot_ = other.slot_;
     bind_rc_ = other.bind_rc_;
     other.stmt_ = nullptr;
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { let_go(); }
+
+void Statement::let_go() {
+  if (stmt_ == nullptr) return;
+  if (slot_ != nullptr) {
+    StatementCache::give_back(slot_, stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+}
 
 Statement& Statement::note_bind(int rc) {
   if (bind_rc_ == SQLITE_OK) bind_rc_ = rc;

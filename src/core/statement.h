@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/statement_cache.h"
 
 namespace lumeno::core {
 
@@ -22,7 +23,8 @@ class Statement {
  public:
   static Result<Statement> prepare(sqlite3* db, std::string_view sql);
 
-  Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_), bind_rc_(other.bind_rc_) {
+  Statement(Statement&& other) noexcept
+      : db_(other.db_), stmt_(other.stmt_), slot_(other.slot_), bind_rc_(other.bind_rc_) {
     other.stmt_ = nullptr;
   }
   Statement& operator=(Statement&& other) noexcept;
@@ -53,7 +55,8 @@ class Statement {
   // Steps to the end; for statements that return no rows.
   Status run();
   // Ready for another round of binds and steps (bindings are cleared). Fails with the error of
-  // the last step when that step failed.
+  // the last step when that step failed. A statement from a Database's cache is also reset when
+  // it goes back, whatever state it was left in.
   [[nodiscard]] Status reset();
 
   // Strict readers: a column of the wrong storage class is a column type error.
@@ -73,12 +76,17 @@ class Statement {
   Error conversion_error(int col, const std::string& why) const;
 
  private:
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  friend class Database;
+  Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache::Slot* slot = nullptr)
+      : db_(db), stmt_(stmt), slot_(slot) {}
   Error type_error(int col) const;
   Statement& note_bind(int rc);
+  // Finalizes the statement, or hands it back to the cache it came from.
+  void let_go();
 
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  StatementCache::Slot* slot_;
   int bind_rc_ = SQLITE_OK;  // the first refused bind since the last reset
 };
 

@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace lumeno::core {
 
 namespace {
@@ -45,6 +48,19 @@ size_t decode_one(std::string_view s, size_t i, char32_t& out) {
 bool is_valid_utf8(std::string_view bytes) {
   char32_t cp;
   for (size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, most of every text read from the vault, eight bytes at a time.
+    if (i + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     size_t len = decode_one(bytes, i, cp);
     if (len == 0) return false;
     i += len;

@@ -12,9 +12,31 @@ namespace lumeno::core {
 
 namespace {
 
+// The flags as this system writes them, ["a","b"] with plain ASCII between the quotes; read
+// on every new idea, so without the JSON reader. Anything else is left to it.
+std::optional<std::vector<std::string>> written_role_flags(std::string_view text) {
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
+  std::vector<std::string> flags;
+  if (text.size() == 2) return flags;
+  for (size_t i = 1;;) {
+    if (text[i] != '"') return std::nullopt;
+    size_t end = i + 1;
+    for (; text[end] != '"'; ++end) {
+      auto byte = static_cast<unsigned char>(text[end]);
+      if (byte < 0x20 || byte >= 0x80 || byte == '\\' || end + 1 == text.size()) return std::nullopt;
+    }
+    flags.emplace_back(text.substr(i + 1, end - i - 1));
+    i = end + 1;
+    if (text[i] == ']') return i + 1 == text.size() ? std::optional(std::move(flags)) : std::nullopt;
+    if (text[i] != ',') return std::nullopt;
+    ++i;
+  }
+}
+
 // Damaged role flags must not make the whole workflow unreadable: a text that is not a JSON
 // array of strings gives a state without roles.
 std::vector<std::string> parse_role_flags(std::string_view text) {
+  if (auto written = written_role_flags(text)) return std::move(*written);
   std::vector<std::string> flags;
   if (text.empty()) return flags;
   Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -155,13 +177,19 @@ Result<std::vector<std::string>> resolve_state_refs(Database& db, const std::vec
   return ids;
 }
 
-Result<std::string> entry_state_id(Database& db) {
-  auto definition = TRY(load_workflow_definition(db));
-  for (const auto& state : definition.states) {
-    if (has_role_flag(state, kFlagEntry)) return state.id;
+Result<WorkflowState> entry_state(Database& db) {
+  // Read on every call rather than remembered, so that any workflow edit, from this connection
+  // or another, is seen by the next new idea; the entry state is nearly always the first row.
+  auto states = TRY(db.prepare(kSelectStatesSql));
+  states.bind(1, kDefaultWorkflowId);
+  while (TRY(states.step())) {
+    auto flags = read_role_flags(states, 9);
+    if (std::find(flags.begin(), flags.end(), kFlagEntry) != flags.end()) return state_from_row(states);
   }
   return no_entry_state_error();
 }
+
+Result<std::string> entry_state_id(Database& db) { return TRY(entry_state(db)).id; }
 
 constexpr std::string_view kCountPairSql =
     "SELECT COUNT(*) FROM idea_workflow_transitions WHERE from_state_id = ?1 AND to_state_id = ?2";

@@ -104,7 +104,8 @@ Result<WorkflowState> get_workflow_state(Database& db, std::string_view id);
 // else a slug of workflow "default"; else Validation "workflow_state_id" "unknown state: {}".
 Result<std::string> resolve_state_ref(Database& db, std::string_view reference);
 Result<std::vector<std::string>> resolve_state_refs(Database& db, const std::vector<std::string>& references);
-// The first state in workflow order that carries "entry".
+// The first state in workflow order that carries "entry", and its id.
+Result<WorkflowState> entry_state(Database& db);
 Result<std::string> entry_state_id(Database& db);
 // Same state: allowed. Into a system state: allowed from any non-system state. Otherwise only
 // along a transition row.

@@ -276,7 +276,17 @@ TEST(WorkflowJson, ArgumentTextNotesTheFirstKeyGivenTwice) {
     std::optional<std::string> argument;  // none: no duplicate
     std::string key;
   };
+  // Objects with many keys, where the bookkeeping changes its method.
+  auto many = [](int count, const std::string& last) {
+    std::string members;
+    for (int i = 0; i < count; ++i) members += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    return "{\"big\":{" + members + last + "}}";
+  };
   const Case cases[] = {
+      {"the last of many keys", many(40, R"("k3":0)"), "big", "k3"},
+      {"many keys, none twice", many(40, R"("k40":0)"), std::nullopt, ""},
+      {"after a nested object of many keys", many(40, R"("inner":{"k1":1},"k39":0)"), "big", "k39"},
+      {"a nested object may reuse its parent's keys", many(40, R"("inner":{"k1":1,"k2":2})"), std::nullopt, ""},
       {"inside a record", R"({"workflowState":{"id":"a","name":"n","id":"b"}})", "workflowState", "id"},
       {"deeper inside a record", R"({"transition":{"x":[{"k":1},{"k":2,"k":3}]}})", "transition", "k"},
       {"the first in text order", R"({"a":{"z":1,"z":2},"b":{"y":1,"y":2}})", "a", "z"},

@@ -100,6 +100,38 @@ TEST(Workflow, DamagedRoleFlagsGiveAStateWithoutRoles) {
   }
 }
 
+TEST(Workflow, RoleFlagsAreReadAsTheirJsonArray) {
+  struct Case {
+    const char* stored;
+    std::vector<std::string> flags;
+  };
+  const std::vector<Case> cases = {
+      {R"(["entry","map_visible"])", {"entry", "map_visible"}},
+      {R"([ "entry" , "sink" ])", {"entry", "sink"}},
+      {R"(["entry"])", {"entry"}},
+      {"[\"caf\u00e9\",\"caf\xc3\xa9\"]", {"caf\xc3\xa9", "caf\xc3\xa9"}},
+      {R"(["a\"b"])", {"a\"b"}},
+      {"[]", {}},
+      {R"([""])", {""}},
+      {R"(["a",])", {}},
+      {R"(["a"]])", {}},
+      {R"(["a")", {}},
+      {R"([")", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TestVault vault;
+    auto update = Statement::prepare(vault.db().conn(),
+                                     "UPDATE idea_workflow_states SET role_flags = ?1 WHERE id = 'wfstate_review'");
+    ASSERT_TRUE(update.ok());
+    update->bind(1, c.stored);
+    ASSERT_TRUE(update->run().ok());
+    auto review = get_workflow_state(vault.db(), "wfstate_review");
+    ASSERT_TRUE(review.ok()) << review.error().text();
+    EXPECT_EQ(review->role_flags, c.flags);
+  }
+}
+
 TEST(Workflow, UnreadableColumnFailsTheWholeDefinition) {
   TestVault vault;
   ASSERT_TRUE(vault.db().exec("UPDATE idea_workflow_states SET x = 'left' WHERE id = 'wfstate_review'").ok());

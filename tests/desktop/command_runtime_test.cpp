@@ -47,6 +47,8 @@ struct Probe {
   std::atomic<int> core_calls = 0;
   std::atomic<bool> lock_busy = false;
   std::atomic<bool> overlapped = false;
+  // What "blocked" waits for while it holds the lock.
+  std::shared_future<void> gate;
 
   void record(std::string event) {
     std::lock_guard lock(mutex);
@@ -110,6 +112,23 @@ std::vector<CommandSpec> probe_table(Probe& probe) {
            if (how == "validation") return core::CoreError::validation("title", "say \"hi\" \\ there");
            if (how == "plain") return core::plain("SQLITE_CORRUPT at page 7");
            throw std::runtime_error("thrown");
+         }});
+       }},
+      // Holds the lock until the test opens the gate.
+      {"blocked", Gate::None, LockUse::Write,
+       [&probe](const CommandArgs&) -> core::Result<CommandPlan> {
+         return CommandPlan(UsesApp{[&probe](core::App&) -> core::Result<Json> {
+           probe.record("blocked");
+           probe.gate.wait();
+           return Json(nullptr);
+         }});
+       }},
+      // A lockless command that leaves a trace among the holders' records.
+      {"mark", Gate::None, LockUse::None,
+       [&probe](const CommandArgs&) -> core::Result<CommandPlan> {
+         return CommandPlan(UsesState{[&probe](AppState&) {
+           probe.record("lockless");
+           return CommandResult::success(nullptr);
          }});
        }},
       {"ping", Gate::None, LockUse::None,
@@ -334,6 +353,51 @@ TEST_F(CommandRuntimeTest, callers_waiting_for_the_lock_leave_the_workers_to_loc
   for (auto& answer : waiting) EXPECT_EQ(answer.wait_for(0ms), std::future_status::timeout);
   held.release();
   for (auto& answer : waiting) ASSERT_EQ(answer.wait_for(kPatience), std::future_status::ready);
+}
+
+// The worker that lets the lock go runs the next holder itself; the holders still come in
+// their order, and the lockless commands still find a worker.
+TEST_F(CommandRuntimeTest, holders_run_in_order_while_lockless_commands_are_answered) {
+  struct Case {
+    size_t workers;
+    // Where the lockless command sent while "blocked" holds the lock lands among the records.
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      // Another worker is free: the lockless command is done before the gate opens.
+      {2, {"blocked", "lockless", "0", "1", "2"}},
+      {4, {"blocked", "lockless", "0", "1", "2"}},
+      // The one worker is busy: the lockless command comes next, before the next holder.
+      {1, {"blocked", "lockless", "0", "1", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.workers);
+    probe_.under_lock.clear();
+    start_with_probes(c.workers);
+    std::promise<void> open;
+    probe_.gate = open.get_future().share();
+    AppGuard held = hold_service_lock(state_);
+    std::vector<std::future<CommandResult>> holders;
+    holders.push_back(send("blocked", Json::object()));
+    wait_for_waiters(1);
+    for (int i = 0; i < 3; ++i) {
+      holders.push_back(send("record", Json{{"label", std::to_string(i)}}));
+      wait_for_waiters(i + 2);
+    }
+    held.release();
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (probe_.events().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    auto lockless = send("mark", Json::object());
+    if (c.workers > 1) {
+      ASSERT_EQ(lockless.wait_for(kPatience), std::future_status::ready) << "a lockless command waited for a holder";
+    }
+    open.set_value();
+    ASSERT_EQ(lockless.wait_for(kPatience), std::future_status::ready);
+    for (auto& answer : holders) ASSERT_EQ(answer.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(probe_.events(), c.expected);
+    EXPECT_FALSE(probe_.overlapped);
+    runtime_.reset();
+  }
 }
 
 TEST_F(CommandRuntimeTest, the_answer_is_given_after_the_lock_is_let_go) {

@@ -52,6 +52,71 @@ TEST(IdeaCommands, add_creates_a_desktop_idea_as_sent) {
   EXPECT_EQ(idea["workflow_state_id"], "wfstate_active");
 }
 
+// The entry state and the state references are read afresh by every add: a statement kept
+// between calls must never stand for a remembered answer.
+TEST(IdeaCommands, add_sees_every_workflow_edit_made_before_it) {
+  CommandHarness h;
+  auto added_to = [&h](Json args) -> Json {
+    args["title"] = "t";
+    args["body"] = "";
+    Json id = h.value("idea_add", args);
+    return id.is_string() ? h.value("idea_get", {{"id", id}})["workflow_state_id"] : id;
+  };
+  auto save = [&h](Json state) { return h.call("workflow_state_save", {{"workflowState", state}}); };
+  EXPECT_EQ(added_to(Json::object()), "wfstate_inbox");
+
+  // A new first state in workflow order that carries the entry role takes the new ideas.
+  Json first = {{"id", "wfstate_0123456789ab"},
+                {"slug", "first"},
+                {"name", "First"},
+                {"color", "#112233"},
+                {"x", 0},
+                {"y", 0},
+                {"width", 100},
+                {"height", 100},
+                {"role_flags", Json::array({"entry", "map_visible"})},
+                {"sort_order", -1}};
+  ASSERT_TRUE(save(first).ok);
+  EXPECT_EQ(added_to(Json::object()), "wfstate_0123456789ab");
+  EXPECT_EQ(added_to({{"workflowStateId", "first"}}), "wfstate_0123456789ab");
+
+  // Renamed: the old slug is unknown at once, the new one found.
+  first["slug"] = "renamed";
+  first["name"] = "Renamed";
+  ASSERT_TRUE(save(first).ok);
+  EXPECT_EQ(h.rejection("idea_add", {{"title", "t"}, {"body", ""}, {"workflowStateId", "first"}}),
+            payload("unknown state: first", "validation_error"));
+  EXPECT_EQ(added_to({{"workflowStateId", "renamed"}}), "wfstate_0123456789ab");
+
+  // No longer on the map: refused as an entry state; without the entry role: the inbox again.
+  first["role_flags"] = Json::array({"entry"});
+  ASSERT_TRUE(save(first).ok);
+  EXPECT_EQ(h.rejection("idea_add", {{"title", "t"}, {"body", ""}}),
+            payload("initial state must be map-visible", "validation_error"));
+  first["role_flags"] = Json::array({"map_visible"});
+  ASSERT_TRUE(save(first).ok);
+  EXPECT_EQ(added_to(Json::object()), "wfstate_inbox");
+}
+
+// A listing that fails on a damaged row leaves its statement half-read; the next listing must
+// start from the first row again.
+TEST(IdeaCommands, a_listing_after_one_that_failed_midway_starts_from_the_first_row) {
+  CommandHarness h;
+  for (const char* title : {"one", "two", "three"}) add_idea(h, title);
+  auto damage = [&h](const char* title_sql) {
+    auto done = core::exec_sql(h.hold().app().db->conn(),
+                               std::string("UPDATE ideas SET title = ") + title_sql + " WHERE sort_order = 1");
+    ASSERT_TRUE(done.ok()) << done.error().text();
+  };
+  damage("X'ff'");  // a blob where a text belongs
+  EXPECT_EQ(h.rejection("idea_list"), kInternalError);
+  EXPECT_EQ(h.rejection("idea_search", {{"query", "about"}, {"limit", 10}}), kInternalError);
+  damage("'two'");
+  EXPECT_EQ(list_titles(h, Json::object()), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(titles(h.value("idea_search", {{"query", "about"}, {"limit", 10}})),
+            (std::vector<std::string>{"one", "two", "three"}));
+}
+
 TEST(IdeaCommands, add_refusals_leave_no_idea) {
   CommandHarness h;
   const std::string prefix = "invalid args `title` for command `idea_add`: ";

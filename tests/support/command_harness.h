@@ -66,13 +66,13 @@ class CommandHarness {
   core::Json value(const std::string& name, core::Json args = core::Json::object()) {
     desktop::CommandResult r = call(name, std::move(args));
     EXPECT_TRUE(r.ok) << name << " " << r.error;
-    return r.value;
+    return r.json();
   }
 
   // The rejection text; a success fails the test.
   std::string rejection(const std::string& name, core::Json args = core::Json::object()) {
     desktop::CommandResult r = call(name, std::move(args));
-    EXPECT_FALSE(r.ok) << name << " answered " << core::compact_json(r.value);
+    EXPECT_FALSE(r.ok) << name << " answered " << r.json_text();
     return r.error;
   }
 

@@ -45,7 +45,12 @@ TEST(BridgeMessageTest, RepliesCarryTheValueOrTheExactRejection) {
   EXPECT_EQ(bridge_reply_text(CommandResult::success(core::Json({{"b", 1}, {"a", "x"}}))),
             R"({"ok":true,"value":{"a":"x","b":1}})");
   EXPECT_EQ(bridge_reply_text(CommandResult::success(nullptr)), R"({"ok":true,"value":null})");
+  // A list the command wrote straight to text arrives as the same value.
+  EXPECT_EQ(bridge_reply_text(CommandResult::success(core::JsonText{R"([{"id":"idea_1"}])"})),
+            R"({"ok":true,"value":[{"id":"idea_1"}]})");
   std::string payload = R"({"error":"title \"x\"","error_code":"validation_error"})";
+  EXPECT_EQ(bridge_reply_text(CommandResult::rejection(payload)),
+            R"({"error":"{\"error\":\"title \\\"x\\\"\",\"error_code\":\"validation_error\"}","ok":false})");
   core::Json reply = core::Json::parse(bridge_reply_text(CommandResult::rejection(payload)));
   EXPECT_EQ(reply["ok"], false);
   EXPECT_EQ(reply["error"], payload);
