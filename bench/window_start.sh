@@ -40,11 +40,19 @@ xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
-# The resident memory (kB) of a process and all its descendants.
+# The resident memory (kB) of a process and all its descendants: their RSS summed (shared
+# libraries counted in each), or their PSS summed (shared pages split between them).
 tree_rss_kb() {
   local total=0 pid
   for pid in $(descendants "$1"); do
     total=$((total + $(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
+tree_pss_kb() {
+  local total=0 pid
+  for pid in $(descendants "$1"); do
+    total=$((total + $(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)))
   done
   echo "$total"
 }
@@ -57,12 +65,14 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 
 paints=()
 memories=()
+shares=()
 for run in $(seq 1 "$runs"); do
-  "$build/bin/window-paint-watch" 100 100 f5f1ea 30000 "$build/bin/lumeno" >"$work/watch" 2>"$work/lumeno.log" &
+  watch="$work/watch-$run"
+  "$build/bin/window-paint-watch" 100 100 f5f1ea 30000 "$build/bin/lumeno" >"$watch" 2>"$work/lumeno.log" &
   watch_pid=$!
-  until grep -q '^pid' "$work/watch"; do sleep 0.05; done
-  program_pid=$(awk '/^pid/ {print $2}' "$work/watch")
-  paint=$(awk '/^first_paint_ms/ {print $2}' "$work/watch")
+  until grep -q '^pid' "$watch" 2>/dev/null; do sleep 0.05; done
+  program_pid=$(awk '/^pid/ {print $2}' "$watch")
+  paint=$(awk '/^first_paint_ms/ {print $2}' "$watch")
   # Settled: the memory no longer grows over two seconds (at most 30 s).
   previous=0
   for _ in $(seq 15); do
@@ -72,12 +82,15 @@ for run in $(seq 1 "$runs"); do
     previous=$now
   done
   memory=$(tree_rss_kb "$program_pid")
-  echo "run $run: first paint ${paint:-none} ms, resident $((memory / 1024)) MB"
+  share=$(tree_pss_kb "$program_pid")
+  echo "run $run: first paint ${paint:-none} ms, resident $((memory / 1024)) MB (PSS $((share / 1024)) MB)"
   paints+=("${paint:-999999}")
   memories+=("$memory")
+  shares+=("$share")
   kill -TERM "$program_pid"
   wait "$watch_pid" || true
   program_pid=
 done
 echo "median first paint: $(printf '%s\n' "${paints[@]}" | median) ms"
-echo "median resident memory: $(( $(printf '%s\n' "${memories[@]}" | median | cut -d. -f1) / 1024 )) MB"
+echo "median resident memory: $(( $(printf '%s\n' "${memories[@]}" | median | cut -d. -f1) / 1024 )) MB RSS," \
+  "$(( $(printf '%s\n' "${shares[@]}" | median | cut -d. -f1) / 1024 )) MB PSS"

@@ -147,6 +147,9 @@ backed_up_titles | grep -qx "probe: start 2" || fail "the second start did not f
 
 if [[ -x $bin/lumeno ]]; then
   echo "smoke: the real page"
+  # A vault welcomed before: the page's first-start welcome dialog would cover the rail.
+  mkdir -p "$work/page-data/app.lumeno.local/LumenoVault"
+  touch "$work/page-data/app.lumeno.local/LumenoVault/.welcome_seeded"
   start page "$bin/lumeno"
   painted() { [[ $(import -window root png:- 2>/dev/null | convert png:- -format '%k' info:) -gt 8 ]]; }
   wait_until 90 "painted page" painted
@@ -159,8 +162,15 @@ if [[ -x $bin/lumeno ]]; then
   settings_item=(70 356)
   title_field=(600 203)
   save_button=(256 125)
-  rail_mounted() { [[ $(pixel "${ideas_item[@]}") != "$(pixel "${settings_item[@]}")" ]]; }
-  wait_until 90 "module rail past the boot splash" rail_mounted
+  # Settled: the two items differ (one highlighted) and neither changes over a second.
+  rail_settled() {
+    local ideas settings
+    ideas=$(pixel "${ideas_item[@]}")
+    settings=$(pixel "${settings_item[@]}")
+    sleep 1
+    [[ $ideas != "$settings" && $(pixel "${ideas_item[@]}") == "$ideas" && $(pixel "${settings_item[@]}") == "$settings" ]]
+  }
+  wait_until 90 "module rail past the boot splash" rail_settled
   highlighted=$(pixel "${ideas_item[@]}")
   import -window root "$work/page.png"
   xdotool mousemove "${settings_item[@]}" click 1

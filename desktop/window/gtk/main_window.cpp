@@ -96,6 +96,9 @@ GtkMainWindow::GtkMainWindow(WebKitWebContext* web_context, const AppContext& co
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, kDeveloperBuild);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, kDeveloperBuild);
+  // The page is flat 2D: painting it without GL compositing starts it about twice as fast and
+  // saves the web process some 180 MB where GL is software (virtual machines, Xvfb).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   refuse_foreign_navigation(view_);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
