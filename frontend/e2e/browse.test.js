@@ -233,3 +233,15 @@ test('search: one lower-cased idea_search after the debounce, three groups, open
     },
   );
 });
+
+test('in a narrow window the search field and its clear button stay clear of the module pill', async () => {
+  await withApp({ storage: { v4_locale: 'en' }, contextOptions: { viewport: { width: 760, height: 600 } } }, async (app) => {
+    const { page } = app;
+    await openModule(page, 'calendar');
+    await page.getByRole('combobox', { name: 'Search everything…' }).fill('tea');
+    const box = (selector) => page.locator(selector).boundingBox();
+    const [field, clear, pill] = [await box('.global-search'), await box('.global-search-clear'), await box('.top-bar-module')];
+    assert.ok(field.x + field.width <= pill.x, `the field (right ${field.x + field.width}) ends before the pill (left ${pill.x})`);
+    assert.ok(clear.x + clear.width <= pill.x, 'the clear button is not under the pill');
+  });
+});

@@ -42,6 +42,8 @@ test('backup export answers with the exported path', async () => {
     assert.ok(text.startsWith('备份已导出至： '), text);
     const exported = text.slice('备份已导出至： '.length);
     assert.ok(existsSync(exported), `${exported} exists`);
+    const [line, statusBar] = [await message.boundingBox(), await page.locator('.status-bar').boundingBox()];
+    assert.ok(line.y + line.height <= statusBar.y, 'the result line is scrolled into view above the status bar');
     assert.deepEqual(app.commandsNamed('backup_export').map((c) => c.args), [{ output: null }]);
   });
 });
