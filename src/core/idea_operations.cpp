@@ -127,7 +127,14 @@ Status apply_idea_status(App& app, const IdeaId& id, const std::string& to, std:
 
 Status apply_idea_reorder(App& app, const std::vector<IdeaId>& ids) {
   static constexpr std::string_view kUpdate = "UPDATE ideas SET sort_order = ?1, updated_at = ?2 WHERE id = ?3";
-  for (const auto& id : ids) TRY(find_idea(app, id));
+  static constexpr std::string_view kExists = "SELECT 1 FROM ideas WHERE id = ?1";
+  auto exists = TRY(app.db->prepare(kExists));
+  for (const auto& id : ids) {
+    TRY(exists.reset());
+    exists.bind(1, id.str());
+    if (!TRY(exists.step())) return CoreError::not_found("idea", id.str());
+  }
+  TRY(exists.reset());  // no read may stay open across the writes
   int64_t now = TRY(now_ms());
   auto update = TRY(app.db->prepare(kUpdate));
   Json listed = Json::array();

@@ -159,12 +159,17 @@ Status apply_todo_status(App& app, const TodoId& id, TodoStatus status, std::str
 
 Status apply_todo_reorder(App& app, const std::vector<TodoId>& ids) {
   static constexpr std::string_view kSetOrder = "UPDATE todos SET sort_order = ?1, updated_at = ?2 WHERE id = ?3";
+  static constexpr std::string_view kStatus = "SELECT status FROM todos WHERE id = ?1";
+  auto status = TRY(app.db->prepare(kStatus));
   for (const TodoId& id : ids) {
-    Todo todo = TRY(find_todo(app, id));
-    if (todo.status != TodoStatus::Open) {
+    TRY(status.reset());
+    status.bind(1, id.str());
+    if (!TRY(status.step())) return CoreError::not_found("todo", id.str());
+    if (TRY(status.text(0)) != todo_status_text(TodoStatus::Open)) {
       return CoreError::validation("ids", "todo reorder only accepts open todos");
     }
   }
+  TRY(status.reset());  // no read may stay open across the writes
   int64_t now = TRY(now_ms());
   auto set_order = TRY(app.db->prepare(kSetOrder));
   Json listed = Json::array();
