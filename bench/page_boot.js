@@ -34,21 +34,26 @@ function scriptSizes() {
   return total < SCRIPT_BUDGET_BYTES;
 }
 
-// Runs in the page from its first moment. When the shell appears it loads what the ideas module
-// loads when it is mounted (the workflow, then the map's and the sink states' ideas and the
-// folders) and notes when that is done.
+// Runs in the page from its first moment. The ideas module loads the workflow, the map's and the
+// sink states' ideas and the folders when it mounts; this notes when the shell appears and when the
+// map store holds its ideas (watched, not loaded again: a second load would supersede the view's).
 function watchBoot() {
   document.addEventListener('DOMContentLoaded', () => {
     let done;
     window.__storesLoaded = new Promise((resolve) => (done = resolve));
-    new MutationObserver(async (_, observer) => {
+    new MutationObserver((_, observer) => {
       if (!document.querySelector('.app-shell')) return;
       observer.disconnect();
       const shellAt = performance.now();
-      const { workflowStore, ideaMapStore, folderStore } = window.__lumeno;
-      await workflowStore.load();
-      await Promise.all([ideaMapStore.load(), ideaMapStore.loadSinkIdeas(), folderStore.load()]);
-      done({ shellAt, loadedAt: performance.now(), ideas: ideaMapStore.ideas.length });
+      const { ideaMapStore } = window.__lumeno;
+      const poll = () => {
+        if (ideaMapStore.ideas.length > 0 && !ideaMapStore.loading) {
+          done({ shellAt, loadedAt: performance.now(), ideas: ideaMapStore.ideas.length });
+        } else {
+          requestAnimationFrame(poll);
+        }
+      };
+      poll();
     }).observe(document.getElementById('app'), { childList: true });
   });
 }
