@@ -1,6 +1,8 @@
 #include "core/vault_open.h"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "core/builtin_perspectives.h"
 #include "core/config.h"
@@ -63,14 +65,25 @@ Result<sqlite3*> open_sqlite_file(const std::filesystem::path& file) {
   return conn;
 }
 
+constexpr int kBusyTimeoutMs = 5000;
+
 Result<std::unique_ptr<Database>> open_connection(const std::filesystem::path& file) {
   auto db = std::make_unique<Database>(TRY(open_sqlite_file(file)));
-  // Each on its own; journal_mode answers with the mode in force, which is not needed. The busy
-  // time-out comes first: switching a new database to WAL needs its lock, which another App
-  // opening the same vault may hold for a moment.
-  TRY(db->exec("PRAGMA busy_timeout = 5000"));
+  // Each on its own; journal_mode answers with the mode in force, which is not needed.
+  TRY(db->exec("PRAGMA busy_timeout = " + std::to_string(kBusyTimeoutMs)));
   TRY(db->exec("PRAGMA foreign_keys = ON"));
-  TRY(db->exec("PRAGMA journal_mode = WAL"));
+  // Switching a new database to WAL needs its lock, which another App opening the same vault
+  // may hold for a moment; SQLite reports that as busy at once, without its busy handler, so
+  // the switch is tried again for as long as any other statement would wait.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    Status switched = db->exec("PRAGMA journal_mode = WAL");
+    if (switched.ok()) break;
+    if ((sqlite3_errcode(db->conn()) & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+      return switched.release_error();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   return db;
 }
 
