@@ -2,7 +2,8 @@
 # Smoke test of the desktop program under Xvfb: usage smoke.sh BIN_DIR WORK_DIR.
 # lumeno-probe (the program with the probe page of test_page/) shows the page's own checks as
 # the window's colour, answers Ctrl+Space and holds the close while it saves, also when the
-# close comes from SIGTERM; its ideas are read back from the exit backup. lumeno, when built,
+# close comes from SIGTERM (from its third start it holds the close for good, as a hung page
+# would); its ideas are read back from the exit backup. lumeno, when built,
 # is started on the real page: it must map, paint, open its new-idea editor on Ctrl+Space, save
 # an idea typed into it and close with its backups; a state box resized just before SIGTERM
 # must be saved, and SIGTERM during boot must still end it with its backup. The real page's
@@ -157,6 +158,16 @@ finish probe-term
 backed_up_titles | grep -qx "probe: start 2" || fail "the second start did not find the first one's local storage"
 held=$(backed_up_titles | grep -cx "probe: saved while the close was held" || true)
 ((held == 2)) || fail "SIGTERM went past the page's close hold (saves made while held: $held of 2)"
+
+echo "smoke: a page that holds the close for good: SIGTERM waits, then exits after its grace time"
+start probe-hung "$bin/lumeno-probe" probe
+wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
+kill -TERM "$program_pid"
+signalled=$SECONDS
+sleep 1
+running || fail "SIGTERM ended the program without waiting for the page's close"
+finish probe-hung 30
+echo "smoke: ended $((SECONDS - signalled)) s after SIGTERM"
 
 if [[ -x $bin/lumeno ]]; then
   echo "smoke: the real page"
