@@ -12,17 +12,19 @@
 # stay in WORK_DIR.
 set -euo pipefail
 
-# A session bus of our own carries the accessibility bus; it ends with the test.
-if [[ -z ${LUMENO_SMOKE_OWN_BUS:-} ]]; then
-  LUMENO_SMOKE_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
 bin=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 dictionary="$here/../../frontend/src/locales/zh.json"
-rm -rf "$work"
-mkdir -p "$work"
+
+# A session bus of our own carries the accessibility bus. Both keep their sockets in WORK_DIR
+# and end with the test, so smoke tests that run side by side never meet on a shared bus.
+if [[ -z ${LUMENO_SMOKE_OWN_BUS:-} ]]; then
+  rm -rf "$work"
+  mkdir -p "$work/home"
+  mkdir -m 700 "$work/runtime"
+  LUMENO_SMOKE_OWN_BUS=1 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" exec dbus-run-session -- bash "$0" "$@"
+fi
 program_pid=
 second_pid=
 xvfb_pid=
@@ -58,8 +60,6 @@ xvfb_pid=$!
 wait_until 30 "Xvfb display" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
 unset WAYLAND_DISPLAY NO_AT_BRIDGE
-export HOME="$work/home"
-mkdir -p "$HOME"
 
 main_window() { xdotool search --onlyvisible --name '^Lumeno$' 2>/dev/null | head -n 1; }
 window_mapped() { [[ -n $(main_window) ]]; }
@@ -173,9 +173,9 @@ if [[ -x $bin/lumeno ]]; then
   echo "smoke: the real page"
   # locate [--corner] ROLE KEY: "X Y WIDTH HEIGHT" of the control whose accessible name is the
   # Chinese text of dictionary key KEY (the page's default language).
-  locate() { "$here/a11y_locate.py" --dictionary "$dictionary" "${@:1:$#-2}" lumeno "${@: -2:1}" "${@: -1}"; }
+  locate() { "$here/a11y_locate.py" --dictionary "$dictionary" "$@"; }
   # locate_named [--corner] ROLE NAME: the same for a name that is no dictionary text.
-  locate_named() { "$here/a11y_locate.py" "${@:1:$#-2}" lumeno "${@: -2:1}" "${@: -1}"; }
+  locate_named() { "$here/a11y_locate.py" "$@"; }
   found() { locate "$@" >/dev/null; }
   found_named() { locate_named "$@" >/dev/null; }
   # A point inside a box of "X Y WIDTH HEIGHT": its centre, or with "inner-right" 12 px left of
@@ -244,11 +244,11 @@ print(*next((round(s["width"]), round(s["height"])) for s in states if s["name"]
   wait_until 90 "state box Inbox on the accessibility bus" found_named panel Inbox
   read -r -a corner <<<"$(locate_named --corner panel Inbox | centre)"
   import -window root "$work/page-term-before.png"
-  # The save waits 300 ms after the resize; SIGTERM comes 100 ms after it, once the page has
+  # The save waits 300 ms after the resize; SIGTERM comes 150 ms after it, once the page has
   # taken the release.
   xdotool mousemove "${corner[@]}" mousedown 1 mousemove $((corner[0] + 20)) $((corner[1] + 15)) \
     mousemove $((corner[0] + 60)) $((corner[1] + 40)) mouseup 1
-  sleep 0.1
+  sleep 0.15
   kill -TERM "$program_pid"
   finish page-term
   after=$(inbox_size)
