@@ -8,8 +8,7 @@
 namespace lumeno::core {
 namespace {
 
-using testing::expect_plain;
-using testing::expect_validation;
+using testing::expect_refused;
 using testing::insert_idea_row;
 using testing::log_payloads;
 using testing::TestVault;
@@ -64,8 +63,7 @@ TEST(Todos, StatusChangesFollowTheMatrix) {
     TodoId id = make_todo(app, "task", c.from);
     Status changed = set_todo_status(app, id, c.to, "why");
     if (!c.allowed) {
-      ASSERT_FALSE(changed.ok());
-      testing::expect_core_error(changed.error(), CoreError::Kind::StateTransition, from, to);
+      expect_refused(changed, CoreError::state_transition(from, to));
       EXPECT_EQ(changed.error().text(), "invalid status transition: " + from + " -> " + to);
       EXPECT_EQ(fetch(app, id).status, c.from);
       EXPECT_EQ(vault.count("SELECT COUNT(*) FROM operation_logs WHERE operation_type = 'todo.status'"), 0);
@@ -134,65 +132,112 @@ TEST(Todos, CompletionStampsAndOpenPositions) {
                   {"linked_idea_id", nullptr},
                   {"sort_order", 8}}));
 
-  ASSERT_TRUE(set_todo_status(app, b, TodoStatus::Completed, "finished").ok());
-  Todo completed = fetch(app, b);
-  EXPECT_EQ(completed.sort_order, 1);
-  ASSERT_TRUE(completed.completed_at.has_value());
-
-  ASSERT_TRUE(app.db->exec("UPDATE todos SET completed_at = 1 WHERE id = '" + b.str() + "'").ok());
-  ASSERT_TRUE(set_todo_status(app, b, TodoStatus::Completed, "again").ok());
-  EXPECT_GT(*fetch(app, b).completed_at, 1);
-  EXPECT_EQ(vault.count("SELECT COUNT(*) FROM decision_records WHERE decision_type = 'complete' AND entity_id = '" +
-                        b.str() + "'"),
-            2);
-
-  ASSERT_TRUE(set_todo_status(app, b, TodoStatus::Open, "not yet").ok());
-  Todo reopened = fetch(app, b);
-  EXPECT_EQ(reopened.sort_order, 9);
-  EXPECT_FALSE(reopened.completed_at.has_value());
-  EXPECT_EQ(vault.count("SELECT COUNT(*) FROM decision_records"), 2);
-
-  // Open to open rewrites only updated_at.
-  ASSERT_TRUE(app.db->exec("UPDATE todos SET updated_at = 1 WHERE id = '" + a.str() + "'").ok());
-  ASSERT_TRUE(set_todo_status(app, a, TodoStatus::Open, "").ok());
-  Todo same = fetch(app, a);
-  EXPECT_EQ(same.sort_order, 0);
-  EXPECT_GT(same.updated_at, 1);
-  EXPECT_EQ(vault.count("SELECT COUNT(*) FROM decision_records"), 2);
+  // Steps on the same todos, in order: each starts from where the one before left them.
+  struct Step {
+    const char* label;
+    TodoId todo;
+    TodoStatus to;
+    std::string stale;  // a time column set to 1 before the step, which the step must write anew
+    int64_t sort_order;
+    bool completed;  // whether the todo carries a completion time afterwards
+    std::vector<std::string> decisions;
+  };
+  const std::string completed_b = "complete " + b.str();
+  const std::vector<Step> steps = {
+      {"completing keeps the position and stamps the time", b, TodoStatus::Completed, "", 1, true,
+       {completed_b}},
+      {"completing again stamps anew and records again", b, TodoStatus::Completed, "completed_at", 1, true,
+       {completed_b, completed_b}},
+      {"reopening goes to the end and drops the stamp", b, TodoStatus::Open, "", 9, false,
+       {completed_b, completed_b}},
+      {"open to open rewrites only updated_at", a, TodoStatus::Open, "updated_at", 0, false,
+       {completed_b, completed_b}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.label);
+    const std::string where = " WHERE id = '" + s.todo.str() + "'";
+    if (!s.stale.empty()) {
+      ASSERT_TRUE(app.db->exec("UPDATE todos SET " + s.stale + " = 1" + where).ok());
+    }
+    ASSERT_TRUE(set_todo_status(app, s.todo, s.to, s.label).ok());
+    Todo after = fetch(app, s.todo);
+    EXPECT_EQ(after.sort_order, s.sort_order);
+    EXPECT_EQ(after.completed_at.has_value(), s.completed);
+    if (!s.stale.empty()) {
+      EXPECT_GT(vault.count("SELECT " + s.stale + " FROM todos" + where), 1);
+    }
+    EXPECT_EQ(vault.column("SELECT decision_type || ' ' || entity_id FROM decision_records ORDER BY rowid"),
+              s.decisions);
+  }
 }
 
-TEST(Todos, InputLimits) {
+TEST(Todos, StatusReasonsHoldAtMost1000Characters) {
   TestVault vault;
   auto& app = vault.app();
   TodoId id = make_todo(app, "task");
 
   EXPECT_TRUE(set_todo_status(app, id, TodoStatus::Open, std::string(1000, 'r')).ok());
-  Status long_reason = set_todo_status(app, id, TodoStatus::Open, std::string(1001, 'r'));
-  ASSERT_FALSE(long_reason.ok());
-  expect_validation(long_reason.error(), "reason", "reason exceeds 1000 characters");
+  expect_refused(set_todo_status(app, id, TodoStatus::Open, std::string(1001, 'r')),
+                 CoreError::validation("reason", "reason exceeds 1000 characters"));
+}
 
-  auto blank = create_todo(app, " \n", std::nullopt, TodoStatus::Open, std::nullopt, std::nullopt);
-  ASSERT_FALSE(blank.ok());
-  expect_validation(blank.error(), "title", "title cannot be empty");
-  auto description = create_todo(app, "t", std::string(2001, 'd'), TodoStatus::Open, std::nullopt, std::nullopt);
-  ASSERT_FALSE(description.ok());
-  expect_validation(description.error(), "description", "description exceeds 2000 characters");
-  auto malformed = create_todo(app, "t", std::nullopt, TodoStatus::Open, std::nullopt, "todo_x");
-  ASSERT_FALSE(malformed.ok());
-  expect_plain(malformed.error(), "invalid IdeaId: must start with 'idea_'");
-  auto unknown = create_todo(app, "t", std::nullopt, TodoStatus::Open, std::nullopt, "idea_nope");
-  ASSERT_FALSE(unknown.ok());
-  testing::expect_core_error(unknown.error(), CoreError::Kind::NotFound, "idea", "idea_nope");
+TEST(Todos, CreationRefusesBadInputAndWritesNothing) {
+  TestVault vault;
+  auto& app = vault.app();
+  make_todo(app, "task");
+
+  struct Refusal {
+    const char* label;
+    std::string title;
+    std::optional<std::string> description;
+    std::optional<std::string> idea;
+    Error error;
+  };
+  const std::vector<Refusal> refusals = {
+      {"blank title", " \n", std::nullopt, std::nullopt, CoreError::validation("title", "title cannot be empty")},
+      {"2001-character description", "t", std::string(2001, 'd'), std::nullopt,
+       CoreError::validation("description", "description exceeds 2000 characters")},
+      {"malformed idea id", "t", std::nullopt, "todo_x", plain("invalid IdeaId: must start with 'idea_'")},
+      {"unknown idea", "t", std::nullopt, "idea_nope", CoreError::not_found("idea", "idea_nope")},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.label);
+    expect_refused(create_todo(app, r.title, r.description, TodoStatus::Open, std::nullopt, r.idea), r.error);
+  }
   EXPECT_EQ(vault.count("SELECT COUNT(*) FROM todos"), 1);
+}
 
-  // An edit without any field is refused before the todo is looked up.
-  auto empty_edit = update_todo(app, TodoId{"todo_nope"}, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  ASSERT_FALSE(empty_edit.ok());
-  expect_validation(empty_edit.error(), "edit", "todo edit requires at least one field");
-  auto missing = update_todo(app, TodoId{"todo_nope"}, "title", std::nullopt, std::nullopt, std::nullopt);
-  ASSERT_FALSE(missing.ok());
-  testing::expect_core_error(missing.error(), CoreError::Kind::NotFound, "todo", "todo_nope");
-  EXPECT_EQ(missing.error().text(), "todo not found: todo_nope");
+TEST(Todos, EditsNeedAFieldAndAnExistingTodo) {
+  TestVault vault;
+  auto& app = vault.app();
+
+  struct Refusal {
+    const char* label;
+    std::optional<std::string> title;
+    Error error;
+    std::string text;  // what a user reads
+  };
+  const std::vector<Refusal> refusals = {
+      // An edit without any field is refused before the todo is looked up.
+      {"no field", std::nullopt, CoreError::validation("edit", "todo edit requires at least one field"),
+       "todo edit requires at least one field"},
+      {"unknown todo", "title", CoreError::not_found("todo", "todo_nope"), "todo not found: todo_nope"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.label);
+    auto edited = update_todo(app, TodoId{"todo_nope"}, r.title, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_FALSE(edited.ok());
+    testing::expect_error(edited.error(), r.error);
+    EXPECT_EQ(edited.error().text(), r.text);
+  }
+}
+
+// The fields an edit may change, as the todo.update log writes them.
+Json edit_fields(const Todo& todo) {
+  return Json({{"title", todo.title},
+               {"description", todo.description ? Json(*todo.description) : Json(nullptr)},
+               {"due_at", todo.due_at ? Json(*todo.due_at) : Json(nullptr)},
+               {"linked_idea_id", todo.linked_idea_id ? Json(todo.linked_idea_id->str()) : Json(nullptr)}});
 }
 
 TEST(Todos, EditsMergeButAlwaysReplaceTheIdeaLink) {
@@ -203,24 +248,33 @@ TEST(Todos, EditsMergeButAlwaysReplaceTheIdeaLink) {
   ASSERT_TRUE(created.ok()) << created.error().text();
   TodoId id{*created};
 
-  auto renamed = update_todo(app, id, "new title", std::nullopt, std::nullopt, std::nullopt);
-  ASSERT_TRUE(renamed.ok()) << renamed.error().text();
-  EXPECT_EQ(renamed->title, "new title");
-  EXPECT_EQ(renamed->description, std::optional<std::string>("details"));
-  EXPECT_EQ(renamed->due_at, std::optional<int64_t>(100));
-  EXPECT_FALSE(renamed->linked_idea_id.has_value());
-  EXPECT_EQ(log_payloads(vault, "todo.update").back(),
-            Json({{"old", {{"title", "title"}, {"description", "details"}, {"due_at", 100}, {"linked_idea_id", idea}}},
-                  {"new",
-                   {{"title", "new title"}, {"description", "details"}, {"due_at", 100}, {"linked_idea_id", nullptr}}}}));
-
-  auto due_only = update_todo(app, id, std::nullopt, std::nullopt, 200, idea);
-  ASSERT_TRUE(due_only.ok()) << due_only.error().text();
-  EXPECT_EQ(due_only->title, "new title");
-  EXPECT_EQ(due_only->description, std::optional<std::string>("details"));
-  EXPECT_EQ(due_only->due_at, std::optional<int64_t>(200));
-  ASSERT_TRUE(due_only->linked_idea_id.has_value());
-  EXPECT_EQ(due_only->linked_idea_id->str(), idea);
+  // Edits of the same todo, in order: each starts from what the one before left.
+  struct Edit {
+    const char* label;
+    std::optional<std::string> title;
+    std::optional<int64_t> due_at;
+    std::optional<std::string> idea;
+    Json before;
+    Json after;
+  };
+  auto fields = [](const char* title, int64_t due_at, const Json& idea_link) {
+    return Json({{"title", title}, {"description", "details"}, {"due_at", due_at}, {"linked_idea_id", idea_link}});
+  };
+  const Json original = fields("title", 100, idea);
+  const Json renamed = fields("new title", 100, nullptr);
+  const Json due_moved = fields("new title", 200, idea);
+  const std::vector<Edit> edits = {
+      {"a new title keeps the rest and drops the link", "new title", std::nullopt, std::nullopt, original, renamed},
+      {"a new due time keeps the title and sets the link", std::nullopt, 200, idea, renamed, due_moved},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.label);
+    auto edited = update_todo(app, id, e.title, std::nullopt, e.due_at, e.idea);
+    ASSERT_TRUE(edited.ok()) << edited.error().text();
+    EXPECT_EQ(edit_fields(*edited), e.after);
+    EXPECT_EQ(edit_fields(fetch(app, id)), e.after);
+    EXPECT_EQ(log_payloads(vault, "todo.update").back(), Json({{"old", e.before}, {"new", e.after}}));
+  }
 }
 
 TEST(Todos, ReorderTakesOpenTodosOnlyAndNoDuplicates) {
@@ -231,26 +285,22 @@ TEST(Todos, ReorderTakesOpenTodosOnlyAndNoDuplicates) {
   TodoId c = make_todo(app, "c");
   TodoId done = make_todo(app, "done", TodoStatus::Completed);
 
-  struct Case {
+  struct Refusal {
     const char* label;
     std::vector<TodoId> ids;
-    std::string message;  // empty: NotFound for todo_nope
+    Error error;
   };
-  const std::vector<Case> refused = {
-      {"empty list", {}, "requires at least one todo id"},
-      {"duplicate, before any lookup", {TodoId{"todo_nope"}, TodoId{"todo_nope"}}, "todo reorder contains duplicate id"},
-      {"completed todo", {b, done, TodoId{"todo_nope"}}, "todo reorder only accepts open todos"},
-      {"unknown todo", {b, TodoId{"todo_nope"}, done}, ""},
+  const TodoId nope{"todo_nope"};
+  const std::vector<Refusal> refusals = {
+      {"empty list", {}, CoreError::validation("ids", "requires at least one todo id")},
+      {"duplicate, before any lookup", {nope, nope},
+       CoreError::validation("ids", "todo reorder contains duplicate id")},
+      {"completed todo", {b, done, nope}, CoreError::validation("ids", "todo reorder only accepts open todos")},
+      {"unknown todo", {b, nope, done}, CoreError::not_found("todo", "todo_nope")},
   };
-  for (const auto& r : refused) {
+  for (const auto& r : refusals) {
     SCOPED_TRACE(r.label);
-    Status s = reorder_todos(app, r.ids);
-    ASSERT_FALSE(s.ok());
-    if (r.message.empty()) {
-      testing::expect_core_error(s.error(), CoreError::Kind::NotFound, "todo", "todo_nope");
-    } else {
-      expect_validation(s.error(), "ids", r.message);
-    }
+    expect_refused(reorder_todos(app, r.ids), r.error);
   }
   EXPECT_EQ(vault.column("SELECT sort_order FROM todos ORDER BY created_at, rowid"),
             (std::vector<std::string>{"0", "1", "2", "3"}));
@@ -276,9 +326,7 @@ TEST(Todos, DeleteRemovesTheRowAndKeepsItsDecisions) {
   EXPECT_EQ(vault.column("SELECT entity_id || ' ' || payload_json FROM operation_logs WHERE operation_type = "
                          "'todo.delete' ORDER BY rowid"),
             (std::vector<std::string>{id.str() + " {}", "todo_never {}"}));
-  auto lookup = get_todo(app, id);
-  ASSERT_FALSE(lookup.ok());
-  testing::expect_core_error(lookup.error(), CoreError::Kind::NotFound, "todo", id.str());
+  expect_refused(get_todo(app, id), CoreError::not_found("todo", id.str()));
 }
 
 TEST(Todos, ListsChooseTheirStatusesOrderAndIdea) {
@@ -323,12 +371,21 @@ TEST(Todos, ListsChooseTheirStatusesOrderAndIdea) {
     EXPECT_EQ(titles(list_todos(app, c.statuses, c.idea)), c.titles);
   }
 
-  auto three = list_todos(app, std::vector<S>{S::Open, S::Completed, S::Deleted}, std::nullopt);
-  ASSERT_FALSE(three.ok());
-  expect_validation(three.error(), "statuses", "todo list supports at most two statuses");
-  auto malformed = list_todos(app, std::vector<S>{}, "nope");
-  ASSERT_FALSE(malformed.ok());
-  expect_plain(malformed.error(), "invalid IdeaId: must start with 'idea_'");
+  struct Refusal {
+    const char* label;
+    std::vector<TodoStatus> statuses;
+    std::optional<std::string> idea;
+    Error error;
+  };
+  const std::vector<Refusal> refusals = {
+      {"three statuses", {S::Open, S::Completed, S::Deleted}, std::nullopt,
+       CoreError::validation("statuses", "todo list supports at most two statuses")},
+      {"malformed idea id, even with no status", {}, "nope", plain("invalid IdeaId: must start with 'idea_'")},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.label);
+    expect_refused(list_todos(app, r.statuses, r.idea), r.error);
+  }
 }
 
 }  // namespace

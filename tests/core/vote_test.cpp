@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "support/core_fixtures.h"
@@ -10,8 +11,7 @@
 namespace lumeno::core {
 namespace {
 
-using testing::expect_plain;
-using testing::expect_validation;
+using testing::expect_refused;
 using testing::insert_idea_row;
 using testing::log_payloads;
 using testing::TestVault;
@@ -40,16 +40,15 @@ TEST(Votes, ScoresOutsideTheRangeAreRefusedBeforeAnyLookup) {
       {"largest 64-bit", std::numeric_limits<int64_t>::max(), false},
       {"smallest 64-bit", std::numeric_limits<int64_t>::min(), false},
   };
+  const Error out_of_range = CoreError::validation("score", "vote score must be between -2 and 2");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     auto cast = cast_vote(app, idea, perspective, c.score, std::nullopt);
     EXPECT_EQ(cast.ok(), c.accepted);
     if (c.accepted) continue;
-    expect_validation(cast.error(), "score", "vote score must be between -2 and 2");
+    expect_refused(cast, out_of_range);
     // The idea and perspective are not looked at: the score refusal comes first.
-    auto unknown = cast_vote(app, IdeaId{"idea_unknown"}, "persp_unknown", c.score, std::nullopt);
-    ASSERT_FALSE(unknown.ok());
-    expect_validation(unknown.error(), "score", "vote score must be between -2 and 2");
+    expect_refused(cast_vote(app, IdeaId{"idea_unknown"}, "persp_unknown", c.score, std::nullopt), out_of_range);
   }
   EXPECT_EQ(vault.count("SELECT COUNT(*) FROM votes"), 1);
   EXPECT_EQ(vault.count("SELECT score FROM votes"), 0);
@@ -97,15 +96,22 @@ TEST(Votes, CastsNeedAnIdeaAndAnActivePerspective) {
   auto active = create_perspective(app, "Cost", std::nullopt, 1.0);
   ASSERT_TRUE(active.ok()) << active.error().text();
 
-  auto inactive = cast_vote(app, idea, perspective, 1, std::nullopt);
-  ASSERT_FALSE(inactive.ok());
-  expect_plain(inactive.error(), "perspective not found or inactive: " + perspective);
-  auto unknown = cast_vote(app, idea, "persp_nope", 1, std::nullopt);
-  ASSERT_FALSE(unknown.ok());
-  expect_plain(unknown.error(), "perspective not found or inactive: persp_nope");
-  auto no_idea = cast_vote(app, IdeaId{"idea_nope"}, "persp_nope", 1, std::nullopt);
-  ASSERT_FALSE(no_idea.ok());
-  testing::expect_core_error(no_idea.error(), CoreError::Kind::NotFound, "idea", "idea_nope");
+  struct Refusal {
+    const char* label;
+    IdeaId idea;
+    std::string perspective;
+    Error error;
+  };
+  const std::vector<Refusal> refusals = {
+      {"inactive perspective", idea, perspective, plain("perspective not found or inactive: " + perspective)},
+      {"unknown perspective", idea, "persp_nope", plain("perspective not found or inactive: persp_nope")},
+      {"unknown idea, looked up before the perspective", IdeaId{"idea_nope"}, "persp_nope",
+       CoreError::not_found("idea", "idea_nope")},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.label);
+    expect_refused(cast_vote(app, r.idea, r.perspective, 1, std::nullopt), r.error);
+  }
   EXPECT_EQ(vault.count("SELECT COUNT(*) FROM votes"), 0);
   EXPECT_EQ(vault.count("SELECT COUNT(*) FROM operation_logs WHERE entity_type = 'vote'"), 0);
 
@@ -122,12 +128,19 @@ TEST(Votes, DeactivationHidesThePerspectiveButKeepsItsVotes) {
   ASSERT_TRUE(cast_vote(app, idea, *created, 1, "yes").ok());
 
   ASSERT_TRUE(deactivate_perspective(app, *created).ok());
-  Status again = deactivate_perspective(app, *created);
-  ASSERT_FALSE(again.ok());
-  expect_plain(again.error(), "perspective not found or already inactive: " + *created);
-  Status unknown = deactivate_perspective(app, "persp_nope");
-  ASSERT_FALSE(unknown.ok());
-  expect_plain(unknown.error(), "perspective not found or already inactive: persp_nope");
+  struct Refusal {
+    const char* label;
+    std::string perspective;
+  };
+  const std::vector<Refusal> refusals = {
+      {"already inactive", *created},
+      {"unknown", "persp_nope"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.label);
+    expect_refused(deactivate_perspective(app, r.perspective),
+                   plain("perspective not found or already inactive: " + r.perspective));
+  }
   EXPECT_EQ(vault.column("SELECT entity_id || ' ' || payload_json FROM operation_logs WHERE operation_type = "
                          "'perspective.deactivate'"),
             std::vector<std::string>{*created + " {}"});
@@ -155,14 +168,20 @@ TEST(Votes, DeactivationHidesThePerspectiveButKeepsItsVotes) {
 TEST(Votes, PerspectiveNamesAreCheckedAndStoredAsPassed) {
   TestVault vault;
   auto& app = vault.app();
-  for (const std::string& name : {std::string(), std::string("  \t ")}) {
-    auto refused = create_perspective(app, name, std::nullopt, 1.0);
-    ASSERT_FALSE(refused.ok());
-    expect_validation(refused.error(), "title", "title cannot be empty");
+  struct Refusal {
+    const char* label;
+    std::string name;
+    std::string message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"empty", "", "title cannot be empty"},
+      {"only blanks", "  \t ", "title cannot be empty"},
+      {"201 characters", std::string(201, 'n'), "title exceeds 200 characters"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.label);
+    expect_refused(create_perspective(app, r.name, std::nullopt, 1.0), CoreError::validation("title", r.message));
   }
-  auto too_long = create_perspective(app, std::string(201, 'n'), std::nullopt, 1.0);
-  ASSERT_FALSE(too_long.ok());
-  expect_validation(too_long.error(), "title", "title exceeds 200 characters");
 
   auto created = create_perspective(app, "  Risk", std::nullopt, -5);
   ASSERT_TRUE(created.ok()) << created.error().text();
@@ -182,15 +201,11 @@ TEST(Votes, ListingAndDeletingVotes) {
   auto empty = list_votes(app, idea);
   ASSERT_TRUE(empty.ok()) << empty.error().text();
   EXPECT_TRUE(empty->empty());
-  auto unknown = list_votes(app, IdeaId{"idea_nope"});
-  ASSERT_FALSE(unknown.ok());
-  testing::expect_core_error(unknown.error(), CoreError::Kind::NotFound, "idea", "idea_nope");
+  expect_refused(list_votes(app, IdeaId{"idea_nope"}), CoreError::not_found("idea", "idea_nope"));
 
   auto vote = cast_vote(app, idea, first_builtin(vault), 0, std::nullopt);
   ASSERT_TRUE(vote.ok()) << vote.error().text();
-  Status missing = delete_vote(app, "vote_nope");
-  ASSERT_FALSE(missing.ok());
-  expect_plain(missing.error(), "vote not found: vote_nope");
+  expect_refused(delete_vote(app, "vote_nope"), plain("vote not found: vote_nope"));
   EXPECT_EQ(vault.count("SELECT COUNT(*) FROM operation_logs WHERE operation_type = 'vote.delete'"), 0);
 
   ASSERT_TRUE(delete_vote(app, *vote).ok());
@@ -200,15 +215,9 @@ TEST(Votes, ListingAndDeletingVotes) {
             std::vector<std::string>{*vote + " {}"});
 }
 
-}  // namespace
-}  // namespace lumeno::core
-
-namespace lumeno::core {
-namespace {
-
 // The built-ins are often written within one millisecond; they still list in the order written.
 TEST(Votes, PerspectivesWithOneTimeStampListInTheOrderWritten) {
-  testing::TestVault vault;
+  TestVault vault;
   ASSERT_TRUE(vault.db().exec("UPDATE perspectives SET created_at = 5").ok());
   auto listed = list_perspectives(vault.app(), false);
   ASSERT_TRUE(listed.ok()) << listed.error().text();

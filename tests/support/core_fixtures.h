@@ -65,6 +65,26 @@ inline void expect_plain(const core::Error& error, const std::string& text) {
   EXPECT_EQ(error.text(), text);
 }
 
+// Expects exactly the failure `expected`, built as the core builds it
+// (CoreError::validation(...), CoreError::not_found(...), plain(...)): the same kind and both
+// texts of a CoreError, or the same plain message, and in either case the same text a user reads.
+inline void expect_error(const core::Error& error, const core::Error& expected) {
+  if (const core::CoreError* core = expected.core()) {
+    expect_core_error(error, core->kind(), core->first(), core->second());
+  } else {
+    expect_plain(error, expected.text());
+  }
+  EXPECT_EQ(error.text(), expected.text());
+}
+
+// Expects a call to have been refused with exactly `expected`: rows of refusal tables hold the
+// failure each one must report.
+template <class T>
+void expect_refused(const core::Result<T>& result, const core::Error& expected) {
+  ASSERT_FALSE(result.ok()) << "accepted; expected the refusal: " << expected.text();
+  expect_error(result.error(), expected);
+}
+
 // The payloads of the log rows of one operation type, oldest first.
 inline std::vector<core::Json> log_payloads(TestVault& vault, const std::string& operation_type) {
   std::vector<core::Json> payloads;

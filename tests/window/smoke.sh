@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Smoke test of the desktop program under Xvfb: usage smoke.sh BIN_DIR WORK_DIR.
 # lumeno-probe (the program with the probe page of test_page/) shows the page's own checks as
-# the window's colour, answers Ctrl+Space and holds the close while it saves; its ideas are
-# read back from the exit backup. lumeno, when built, is started on the real page: it must map,
-# paint, open its new-idea editor on Ctrl+Space, save an idea typed into it and close with its
-# backups. Waits poll with generous limits; the
-# screenshots stay in WORK_DIR.
+# the window's colour, answers Ctrl+Space and holds the close while it saves, also when the
+# close comes from SIGTERM; its ideas are read back from the exit backup. lumeno, when built,
+# is started on the real page: it must map, paint, open its new-idea editor on Ctrl+Space, save
+# an idea typed into it and close with its backups; a state box resized just before SIGTERM
+# must be saved, and SIGTERM during boot must still end it with its backup. The real page's
+# controls are found on the accessibility bus by role and name (a11y_locate.py), as assistive
+# technology finds them, not at fixed pixels. Waits poll with generous limits; the screenshots
+# stay in WORK_DIR.
 set -euo pipefail
+
+# A session bus of our own carries the accessibility bus; it ends with the test.
+if [[ -z ${LUMENO_SMOKE_OWN_BUS:-} ]]; then
+  LUMENO_SMOKE_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
 
 bin=$1
 work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+dictionary="$here/../../frontend/src/locales/zh.json"
 rm -rf "$work"
 mkdir -p "$work"
 program_pid=
@@ -46,8 +56,8 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work
 xvfb_pid=$!
 wait_until 30 "Xvfb display" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
-unset WAYLAND_DISPLAY
-export NO_AT_BRIDGE=1 HOME="$work/home"
+unset WAYLAND_DISPLAY NO_AT_BRIDGE
+export HOME="$work/home"
 mkdir -p "$HOME"
 
 main_window() { xdotool search --onlyvisible --name '^Lumeno$' 2>/dev/null | head -n 1; }
@@ -77,10 +87,11 @@ start() {  # start NAME PROGRAM [DATA]: a start on the data folder DATA (default
   wait_until 60 "mapped window titled Lumeno" window_mapped
 }
 
-# finish NAME: the program exits 0 and leaves an exit backup newer than its start.
+# finish NAME [LIMIT]: the program exits 0 within LIMIT seconds (default 60) and leaves an exit
+# backup newer than its start.
 finish() {
   local status=0
-  wait_until 60 "exit" bash -c "! kill -0 $program_pid 2>/dev/null"
+  wait_until "${2:-60}" "exit" bash -c "! kill -0 $program_pid 2>/dev/null"
   wait "$program_pid" || status=$?
   program_pid=
   ((status == 0)) || fail "$1 exited with $status"
@@ -126,7 +137,7 @@ probe: start 1"
 titles=$(backed_up_titles)
 [[ $titles == "$expected" ]] || fail "exit backup holds other ideas than the page added: $titles"
 
-echo "smoke: SIGTERM asks for the exit; web storage outlives the program"
+echo "smoke: SIGTERM closes through the page's close hold; web storage outlives the program"
 start probe-term "$bin/lumeno-probe" probe
 wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
 # A second program finds Ctrl+Space held by the first: it says so and goes on.
@@ -144,9 +155,23 @@ program_pid=$first_pid
 kill -TERM "$program_pid"
 finish probe-term
 backed_up_titles | grep -qx "probe: start 2" || fail "the second start did not find the first one's local storage"
+held=$(backed_up_titles | grep -cx "probe: saved while the close was held" || true)
+((held == 2)) || fail "SIGTERM went past the page's close hold (saves made while held: $held of 2)"
 
 if [[ -x $bin/lumeno ]]; then
   echo "smoke: the real page"
+  # locate [--corner] ROLE KEY: "X Y WIDTH HEIGHT" of the control whose accessible name is the
+  # Chinese text of dictionary key KEY (the page's default language).
+  locate() { "$here/a11y_locate.py" --dictionary "$dictionary" "${@:1:$#-2}" lumeno "${@: -2:1}" "${@: -1}"; }
+  # locate_named [--corner] ROLE NAME: the same for a name that is no dictionary text.
+  locate_named() { "$here/a11y_locate.py" "${@:1:$#-2}" lumeno "${@: -2:1}" "${@: -1}"; }
+  found() { locate "$@" >/dev/null; }
+  found_named() { locate_named "$@" >/dev/null; }
+  # A point inside a box of "X Y WIDTH HEIGHT": its centre, or with "inner-right" 12 px left of
+  # its right edge (a rail item's background, clear of its icon and label).
+  centre() { awk '{ printf "%d %d", $1 + $3 / 2, $2 + $4 / 2 }'; }
+  inner_right() { awk '{ printf "%d %d", $1 + $3 - 12, $2 + $4 / 2 }'; }
+
   # A vault welcomed before: the page's first-start welcome dialog would cover the rail.
   mkdir -p "$work/page-data/app.lumeno.local/LumenoVault"
   touch "$work/page-data/app.lumeno.local/LumenoVault/.welcome_seeded"
@@ -154,14 +179,12 @@ if [[ -x $bin/lumeno ]]; then
   painted() { [[ $(import -window root png:- 2>/dev/null | convert png:- -format '%k' info:) -gt 8 ]]; }
   wait_until 90 "painted page" painted
   # Quick capture switches the page to its ideas module and opens a new-idea editor: leave the
-  # ideas for the settings (the rail's last item), press Ctrl+Space, and the ideas item's
-  # highlight must come back; then a title typed into the editor and saved is an idea_add of the
-  # real page, which must be in the exit backup. The points are the rail's first and last items,
-  # the editor's title field and its Save button.
-  ideas_item=(150 136)
-  settings_item=(70 356)
-  title_field=(600 203)
-  save_button=(256 125)
+  # ideas for the settings, press Ctrl+Space, and the ideas item's highlight must come back;
+  # then a title typed into the editor and saved is an idea_add of the real page, which must be
+  # in the exit backup.
+  wait_until 90 "module rail on the accessibility bus" found "push button" module.settings
+  read -r -a ideas_item <<<"$(locate "push button" module.ideas | inner_right)"
+  read -r -a settings_item <<<"$(locate "push button" module.settings | inner_right)"
   # Settled: the two items differ (one highlighted) and neither changes over a second.
   rail_settled() {
     local ideas settings
@@ -178,8 +201,10 @@ if [[ -x $bin/lumeno ]]; then
   import -window root "$work/page-settings.png"
   xdotool key ctrl+space
   wait_until 30 "ideas module after Ctrl+Space" pixel_is "${ideas_item[@]}" "$highlighted"
-  sleep 1  # the editor opens behind the highlight
+  wait_until 30 "new-idea editor's title field" found entry ideas.createTitleLabel
   import -window root "$work/page-quick-capture.png"
+  read -r -a title_field <<<"$(locate entry ideas.createTitleLabel | centre)"
+  read -r -a save_button <<<"$(locate "push button" ideaEditor.save | centre)"
   xdotool mousemove "${title_field[@]}" click 1
   xdotool type --delay 20 "Smoke idea typed into the window"
   sleep 1  # the web process takes the last keys before the click
@@ -191,5 +216,42 @@ if [[ -x $bin/lumeno ]]; then
   "$bin/send-close-request" "$(main_window)"
   finish page
   backed_up_titles | grep -qx "Smoke idea typed into the window" || fail "the exit backup lacks the idea saved through the page"
+
+  echo "smoke: SIGTERM right after a state box is resized: the page saves it before the exit"
+  # inbox_size: "WIDTH HEIGHT" of the state box Inbox as the vault holds it, read from a copy.
+  inbox_size() {
+    local copy="$work/vault-copy"
+    rm -rf "$copy"
+    cp -r "$vault" "$copy"
+    echo '{"id":1,"cmd":"workflow_get","args":{}}' | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
+      /usr/bin/python3 -c 'import json, sys
+states = json.loads(sys.stdin.readline())["value"]["states"]
+print(*next((round(s["width"]), round(s["height"])) for s in states if s["name"] == "Inbox"))'
+  }
+  before=$(inbox_size)
+  start page-term "$bin/lumeno" page
+  wait_until 90 "state box Inbox on the accessibility bus" found_named panel Inbox
+  read -r -a corner <<<"$(locate_named --corner panel Inbox | centre)"
+  import -window root "$work/page-term-before.png"
+  # The save waits 300 ms after the resize; SIGTERM comes 100 ms after it, once the page has
+  # taken the release.
+  xdotool mousemove "${corner[@]}" mousedown 1 mousemove $((corner[0] + 20)) $((corner[1] + 15)) \
+    mousemove $((corner[0] + 60)) $((corner[1] + 40)) mouseup 1
+  sleep 0.1
+  kill -TERM "$program_pid"
+  finish page-term
+  after=$(inbox_size)
+  echo "smoke: Inbox was $before, is $after"
+  read -r width_before height_before <<<"$before"
+  read -r width_after height_after <<<"$after"
+  ((width_after > width_before && height_after > height_before)) ||
+    fail "the state box resized before SIGTERM was not saved: Inbox was $before, is $after"
+
+  echo "smoke: SIGTERM while the page boots still ends with the exit backup"
+  start page-boot "$bin/lumeno" page
+  kill -TERM "$program_pid"
+  signalled=$SECONDS
+  finish page-boot 20
+  echo "smoke: ended $((SECONDS - signalled)) s after SIGTERM"
 fi
 echo "smoke: passed"

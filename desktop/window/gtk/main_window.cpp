@@ -113,6 +113,12 @@ void GtkMainWindow::open() {
   gtk_widget_show_all(window_);
 }
 
+bool GtkMainWindow::request_close() {
+  if (window_ == nullptr) return false;
+  gtk_window_close(GTK_WINDOW(window_));
+  return true;
+}
+
 core::Status GtkMainWindow::show() {
   if (window_ == nullptr) return core::plain("the window is gone");
   gtk_widget_show(window_);

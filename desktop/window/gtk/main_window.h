@@ -25,6 +25,9 @@ class GtkMainWindow final : public ShellWindow {
   void load_page();
   void open();  // shown and maximised
   bool alive() const { return window_ != nullptr; }
+  // Asks for the close as the window manager's close button does (the page may hold it);
+  // false when the window is already gone.
+  bool request_close();
 
   core::Status show() override;
   core::Status set_focus() override;

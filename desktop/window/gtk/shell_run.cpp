@@ -1,10 +1,9 @@
 #include "desktop/window/gtk/shell_run.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -12,6 +11,7 @@
 #include "desktop/window/app_config.h"
 #include "desktop/window/app_context.h"
 #include "desktop/window/app_lifecycle.h"
+#include "desktop/window/gtk/exit_signals.h"
 #include "desktop/window/gtk/global_shortcut.h"
 #include "desktop/window/gtk/main_window.h"
 #include "desktop/window/gtk/page_scheme.h"
@@ -25,11 +25,8 @@ void request_exit() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-// SIGTERM and SIGINT ask for the exit like closing the last window does.
-gboolean on_exit_signal(gpointer) {
-  request_exit();
-  return G_SOURCE_CONTINUE;
-}
+// How long SIGTERM and SIGINT wait for the page to write its pending saves and close the window.
+constexpr std::chrono::milliseconds kSignalCloseGrace{5000};
 
 // Web storage and caches persist beside the vault, so preferences and drafts survive restarts.
 WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& vault_dir) {
@@ -86,8 +83,8 @@ void run(const EmbeddedPage& page) {
   static ManagedState state = std::move(managed).value();
   window.attach_runtime(state.runtime.get());
 
-  g_unix_signal_add(SIGTERM, on_exit_signal, nullptr);
-  g_unix_signal_add(SIGINT, on_exit_signal, nullptr);
+  // SIGTERM and SIGINT close the window as its close button does, so the page keeps its close hold.
+  static ExitSignals signals([] { return window.request_close(); }, request_exit, kSignalCloseGrace);
   window.open();
   gtk_main();
 

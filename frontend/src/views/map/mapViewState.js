@@ -11,12 +11,39 @@ export function clampView(view, world, viewport) {
   return { scale, pan };
 }
 
-/** The first view: the stored one (scale clamped, pan as stored) or the centroid centred at the current scale. */
+// Room kept between the boxes and the canvas edge when the first view is nudged.
+export const OPENING_MARGIN = 16;
+
+/**
+ * How far to move a span of boxes [start, end] (screen px along one axis) so it shows whole in a
+ * view of the given size: not at all when it already does, in from the edge it crosses when it
+ * fits, and onto its start (the left-most or top-most box) when it is longer than the view.
+ */
+export function revealShift(start, end, size, margin = OPENING_MARGIN) {
+  const length = end - start;
+  if (length > size) return margin - start;
+  if (start >= 0 && end <= size) return 0;
+  const room = Math.min(margin, (size - length) / 2);
+  return start < 0 ? room - start : size - room - end;
+}
+
+/**
+ * The first view: the stored one (scale clamped, pan as stored) or the centroid centred at the
+ * current scale. A centred view that would cut a box off at the canvas edge (a small window, or
+ * boxes lopsided about their centroid) is moved until the boxes show whole, or, where they are
+ * longer than the canvas, until the view starts at the first of them.
+ */
 export function initialView(stored, currentScale, world, viewport) {
   if (stored) return clampView(stored, world, viewport);
   const { scale } = clampView({ scale: currentScale, panX: 0, panY: 0 }, world, viewport);
-  const pan = clampPan(centerOn(world.width / 2, world.height / 2, scale, viewport), world, scale, viewport);
-  return { scale, pan };
+  const centred = centerOn(world.width / 2, world.height / 2, scale, viewport);
+  const left = centred.x + world.offsetX * scale;
+  const top = centred.y + world.offsetY * scale;
+  const pan = {
+    x: centred.x + revealShift(left, left + world.bbox.width * scale, viewport.width),
+    y: centred.y + revealShift(top, top + world.bbox.height * scale, viewport.height),
+  };
+  return { scale, pan: clampPan(pan, world, scale, viewport) };
 }
 
 /** The view after the canvas changed size: the world point at the old centre moves to the new centre. */

@@ -1,0 +1,37 @@
+// SIGTERM and SIGINT end the program the way the window's close button does: the page gets its
+// close request and may hold it while it writes what it still has pending (a state box moved a
+// moment ago), then closes the window. The wait is bounded: when the window is not gone after
+// the grace time (the page hangs, or has not loaded yet) or a second signal comes, `exit_now`
+// runs. Used by the GTK shell; runs on the default main context.
+#pragma once
+
+#include <glib.h>
+
+#include <chrono>
+#include <functional>
+
+namespace lumeno::desktop {
+
+class ExitSignals {
+ public:
+  // `request_close` asks the window to close and answers whether there was a window to ask.
+  ExitSignals(std::function<bool()> request_close, std::function<void()> exit_now, std::chrono::milliseconds grace);
+  ~ExitSignals();
+  ExitSignals(const ExitSignals&) = delete;
+  ExitSignals& operator=(const ExitSignals&) = delete;
+
+ private:
+  static gboolean on_signal(gpointer self);
+  static gboolean on_overdue(gpointer self);
+  void exit();
+
+  std::function<bool()> request_close_;
+  std::function<void()> exit_now_;
+  std::chrono::milliseconds grace_;
+  bool closing_ = false;
+  guint term_source_ = 0;
+  guint interrupt_source_ = 0;
+  guint overdue_source_ = 0;
+};
+
+}  // namespace lumeno::desktop

@@ -1,0 +1,172 @@
+// Layouts that must hold in a small window and in both languages, measured by where things
+// land on screen: the map's opening view, the side rail's label, the editor's toolbar row and
+// the calendar's day form.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { withApp } from './harness.js';
+import { mapReady } from './mapHelpers.js';
+
+const SIZES = [
+  { width: 1280, height: 800 },
+  { width: 800, height: 600 },
+];
+const LOCALES = ['zh', 'en'];
+const EPS = 1;
+
+const inWindow = (size, locale) => ({
+  storage: { v4_locale: locale },
+  contextOptions: { viewport: size },
+});
+const label = (size, locale) => `${size.width}×${size.height} ${locale}`;
+
+test('the map opens with every box whole, or from the left-most and top-most box when they are larger', async () => {
+  for (const size of SIZES) {
+    await withApp({ contextOptions: { viewport: size } }, async ({ page }) => {
+      await mapReady(page);
+      const canvas = await page.locator('.map-canvas').boundingBox();
+      const boxes = await page.locator('.state-node').evaluateAll((els) =>
+        els.map((el) => {
+          const r = el.getBoundingClientRect();
+          return { id: el.dataset.stateId, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+        }),
+      );
+      const span = {
+        left: Math.min(...boxes.map((b) => b.left)),
+        top: Math.min(...boxes.map((b) => b.top)),
+        right: Math.max(...boxes.map((b) => b.right)),
+        bottom: Math.max(...boxes.map((b) => b.bottom)),
+      };
+      const canvasRight = canvas.x + canvas.width;
+      const canvasBottom = canvas.y + canvas.height;
+      for (const b of boxes) {
+        assert.ok(b.left >= canvas.x - EPS, `${size.width}×${size.height}: ${b.id} is cut off at the left edge`);
+        assert.ok(b.top >= canvas.y - EPS, `${size.width}×${size.height}: ${b.id} is cut off at the top edge`);
+      }
+      if (span.right - span.left <= canvas.width) {
+        assert.ok(span.right <= canvasRight + EPS, `${size.width}×${size.height}: boxes that fit show whole across`);
+      } else {
+        assert.ok(Math.abs(span.left - canvas.x - 16) <= EPS, `${size.width}×${size.height}: starts at the left-most box`);
+      }
+      if (span.bottom - span.top <= canvas.height) {
+        assert.ok(span.bottom <= canvasBottom + EPS, `${size.width}×${size.height}: boxes that fit show whole down`);
+      } else {
+        assert.ok(Math.abs(span.top - canvas.y - 16) <= EPS, `${size.width}×${size.height}: starts at the top-most box`);
+      }
+    });
+  }
+});
+
+test('the collapsed statistics tab reads as one sideways line in both languages', async () => {
+  for (const locale of LOCALES) {
+    await withApp(inWindow(SIZES[1], locale), async ({ page }) => {
+      await mapReady(page);
+      const tab = await page.locator('.idea-map-rail .side-rail-label').evaluate((el) => {
+        const range = document.createRange();
+        range.selectNodeContents(el);
+        const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.left)));
+        const spine = el.closest('.side-rail-spine').getBoundingClientRect();
+        const toggle = el.parentElement.querySelector('.side-rail-toggle').getBoundingClientRect();
+        const box = el.getBoundingClientRect();
+        const fontSize = parseFloat(getComputedStyle(el).fontSize);
+        return {
+          text: el.textContent,
+          lines: lines.size,
+          box: { left: box.left, right: box.right, top: box.top, bottom: box.bottom, width: box.width, height: box.height },
+          spine: { left: spine.left, right: spine.right, bottom: spine.bottom },
+          toggleBottom: toggle.bottom,
+          fontSize,
+          // Upright Chinese in a vertical line stacks one character per row; sideways it reads as a line.
+          orientation: getComputedStyle(el).textOrientation,
+        };
+      });
+      const what = `${locale} "${tab.text}"`;
+      assert.equal(tab.lines, 1, `${what}: one line`);
+      assert.ok(tab.box.width <= tab.fontSize * 2, `${what}: one line thick (${tab.box.width}px)`);
+      assert.ok(tab.box.height > tab.box.width * 2, `${what}: runs down the spine`);
+      assert.ok(tab.box.left >= tab.spine.left && tab.box.right <= tab.spine.right, `${what}: inside the spine`);
+      assert.ok(tab.box.top >= tab.toggleBottom && tab.box.bottom <= tab.spine.bottom, `${what}: below the toggle`);
+      assert.equal(tab.orientation, 'sideways', `${what}: the characters lie along the line`);
+    });
+  }
+});
+
+test('the editor keeps its mode buttons on the toolbar row with the tools panel open', async () => {
+  for (const size of SIZES) {
+    for (const locale of LOCALES) {
+      const seed = (host) => host.send('idea_add', { title: 'Tide notes on the shore', body: 'hello' });
+      await withApp({ ...inWindow(size, locale), seed }, async ({ page }) => {
+        await mapReady(page);
+        await page.locator('.map-card').first().dblclick();
+        await page.waitForSelector('.idea-editor .side-rail.is-expanded');
+        await page.waitForTimeout(300); // the rail's opening transition
+        const row = await page.locator('.md-toolbar').evaluate((bar) => {
+          const rect = (el) => {
+            const r = el.getBoundingClientRect();
+            return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+          };
+          const tools = bar.querySelector('.md-tools');
+          return {
+            bar: rect(bar),
+            tools: rect(tools),
+            modes: [...bar.querySelectorAll('.md-modes .v-filter-tab')].map(rect),
+            firstTool: rect(tools.querySelector('.md-tool')),
+            toolsOverflow: tools.scrollWidth - tools.clientWidth,
+          };
+        });
+        const what = label(size, locale);
+        assert.equal(row.modes.length, 3);
+        const tops = row.modes.map((m) => Math.round(m.top));
+        assert.deepEqual(tops, [tops[0], tops[0], tops[0]], `${what}: the modes share one line`);
+        for (const m of row.modes) {
+          assert.ok(m.left >= row.bar.left - EPS && m.right <= row.bar.right + EPS, `${what}: a mode button is cut off`);
+          assert.ok(m.top < row.firstTool.bottom && m.bottom > row.firstTool.top, `${what}: the modes sit on the tools' row`);
+        }
+        assert.ok(row.modes[0].left >= row.tools.right - EPS, `${what}: the modes follow the tools`);
+        if (size.width === 1280) assert.ok(row.toolsOverflow <= 0, `${what}: every tool shows at full width`);
+      });
+    }
+  }
+});
+
+test('the calendar day form keeps Save and Delete in view in a small window', async () => {
+  for (const locale of LOCALES) {
+    const seed = (host) =>
+      host.send('calendar_add', {
+        title: 'Launch',
+        description: 'A long description\n'.repeat(3),
+        startAt: Date.now(),
+        endAt: null,
+        allDay: true,
+        emoji: '🚀',
+        repeatRule: null,
+        linkedIdeaId: null,
+        linkedTodoId: null,
+      });
+    await withApp({ ...inWindow(SIZES[1], locale), seed }, async ({ page }) => {
+      await page.locator('.rail-item[data-module="calendar"]').click();
+      await page.locator('.calendar-browse .day-cell').nth(41).waitFor();
+      await page.locator('.calendar-browse .day-cell.selected').click();
+      await page.locator('.event-item').first().click();
+      await page.locator('.event-editor .v-button--danger').waitFor();
+      const seen = await page.evaluate(() => {
+        const view = document.querySelector('.calendar-view');
+        const port = view.getBoundingClientRect();
+        const visible = (el) => {
+          const r = el.getBoundingClientRect();
+          return r.top >= port.top && r.bottom <= port.bottom && r.left >= port.left && r.right <= port.right;
+        };
+        const buttons = [...document.querySelectorAll('.event-editor .editor-actions button')];
+        const form = document.querySelector('.event-editor').getBoundingClientRect();
+        return {
+          scrolled: view.scrollTop,
+          formRunsBelow: form.bottom > port.bottom,
+          buttons: buttons.map((b) => [b.textContent.trim(), visible(b)]),
+        };
+      });
+      assert.equal(seen.scrolled, 0);
+      assert.ok(seen.formRunsBelow, `${locale}: the form is taller than what shows (the case this guards)`);
+      assert.equal(seen.buttons.length, 2);
+      for (const [name, visible] of seen.buttons) assert.ok(visible, `${locale}: "${name}" is out of view`);
+    });
+  }
+});

@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Where a control of the running window is on the screen, found as assistive technology finds
+it: by its role and accessible name in the AT-SPI tree of the program (the smoke test clicks
+there instead of at fixed pixels).
+
+usage: a11y_locate.py [--dictionary LOCALE.json] [--corner] PROGRAM ROLE NAME
+  PROGRAM   the application's name on the accessibility bus (the executable's name)
+  ROLE      an AT-SPI role name, such as "push button", "entry", "panel"
+  NAME      the accessible name; with --dictionary, a key of that locale file, whose text is
+            the name (a "{name}"-style placeholder is not filled in)
+  --corner  the element's bottom-right control instead: the descendant section whose extents
+            reach furthest right and down (a state box's resize handle)
+Prints "X Y WIDTH HEIGHT" in screen pixels of the first showing match; exits 1 when none.
+"""
+import argparse
+import json
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+MAX_DEPTH = 60
+
+
+def extents(accessible):
+    box = accessible.get_extents(Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+def showing(accessible):
+    return accessible.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+def find(accessible, role, name, depth=0):
+    if depth > MAX_DEPTH:
+        return None
+    try:
+        if accessible.get_role_name() == role and accessible.get_name() == name and showing(accessible):
+            return accessible
+        count = accessible.get_child_count()
+    except GLib.Error:
+        return None  # gone while we looked
+    for index in range(count):
+        child = accessible.get_child_at_index(index)
+        if child is not None:
+            found = find(child, role, name, depth + 1)
+            if found is not None:
+                return found
+    return None
+
+
+def bottom_right_section(accessible):
+    best = None
+    for index in range(accessible.get_child_count()):
+        child = accessible.get_child_at_index(index)
+        if child is None or child.get_role_name() != "section":
+            continue
+        x, y, width, height = extents(child)
+        reach = x + width + y + height
+        if best is None or reach > best[0]:
+            best = (reach, (x, y, width, height))
+    return best[1] if best else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dictionary")
+    parser.add_argument("--corner", action="store_true")
+    parser.add_argument("program")
+    parser.add_argument("role")
+    parser.add_argument("name")
+    args = parser.parse_args()
+    name = args.name
+    if args.dictionary:
+        with open(args.dictionary, encoding="utf-8") as dictionary:
+            name = json.load(dictionary)[name]
+
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        application = desktop.get_child_at_index(index)
+        if application is None or application.get_name() != args.program:
+            continue
+        found = find(application, args.role, name)
+        if found is None:
+            continue
+        box = bottom_right_section(found) if args.corner else extents(found)
+        if box is None:
+            continue
+        print(*box)
+        return 0
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
