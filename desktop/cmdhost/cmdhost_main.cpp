@@ -5,7 +5,9 @@
 // calls in flight and takes the exit backup through a second opening of the vault. SIGTERM and
 // SIGINT count as the end of input: the host stops reading, lets the calls in flight finish,
 // takes the exit backup and exits 0.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -85,6 +87,11 @@ int main(int argc, char** argv) {
     std::cerr << "failed to watch for SIGTERM and SIGINT\n";
     return 1;
   }
+
+  // Listings answer hundreds of kilobytes at once: a pipe's default 64 KiB would make every
+  // such answer wait on the reader many times over. Best effort; the default still works.
+  struct stat out_stat{};
+  if (fstat(STDOUT_FILENO, &out_stat) == 0 && S_ISFIFO(out_stat.st_mode)) fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 
   std::filesystem::path vault_dir = options->vault;
   core::Result<core::App> opened = core::open_as_user(vault_dir);

@@ -1,5 +1,6 @@
 #include "desktop/commands/idea_commands.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,11 +41,15 @@ core::Result<CommandPlan> idea_list(const CommandArgs& args) {
     auto folders = TRY(core::parse_folder_filter(folder));
     bool archive_order = sort.has_value() && *sort == kArchiveOrder;
     // Thousands of rows on every map refresh: each written straight to the answer's text as
-    // it is read, with no list of records or tree in between.
-    core::IdeaSummariesText text;
+    // it is read, with no list of records or tree in between. A vault's listings are about as
+    // long as its last one, so that much room is taken at the start.
+    static std::atomic<size_t> last_size{0};
+    core::IdeaSummariesText text(last_size.load(std::memory_order_relaxed));
     TRY(core::list_ideas_each(app, states, folders, archive_order,
-                              [&text](const core::IdeaSummary& summary) { text.add(summary); }));
-    return std::move(text).finish();
+                              [&text](const core::IdeaSummaryView& summary) { text.add(summary); }));
+    core::JsonText written = std::move(text).finish();
+    last_size.store(written.text.size() + written.text.size() / 8, std::memory_order_relaxed);
+    return written;
   }});
 }
 
@@ -55,7 +60,7 @@ core::Result<CommandPlan> idea_search(const CommandArgs& args) {
   return CommandPlan(UsesApp{[query, state, limit](core::App& app) -> core::Result<core::JsonText> {
     core::IdeaSummariesText text;
     TRY(core::search_ideas_each(app, query, state, limit,
-                                [&text](const core::IdeaSummary& summary) { text.add(summary); }));
+                                [&text](const core::IdeaSummaryView& summary) { text.add(summary); }));
     return std::move(text).finish();
   }});
 }

@@ -3,11 +3,12 @@
 // is theirs, so a long queue of waiters cannot take every thread from the lockless commands.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -32,14 +33,18 @@ class TaskPool {
   static size_t default_worker_count();
 
  private:
-  void work(std::stop_token stop);
+  void work(size_t index);
   static void run_contained(Task& task) noexcept;
 
   std::mutex mutex_;
-  std::condition_variable_any ready_;
   std::deque<Task> tasks_;
-  // Last, so the threads are joined before the queue they read is destroyed.
-  std::vector<std::jthread> workers_;
+  // The workers asleep, the one that went to sleep last at the end: a new task wakes that one,
+  // whose caches still hold what the last tasks used, rather than the one asleep longest.
+  std::vector<size_t> asleep_;
+  std::vector<std::unique_ptr<std::binary_semaphore>> wake_;
+  bool stopping_ = false;
+  // Last, so the threads are joined before anything they use is destroyed.
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace lumeno::desktop

@@ -1,5 +1,7 @@
 #include "api_dto/idea_records.h"
 
+#include <algorithm>
+
 #include "api_dto/json_values.h"
 
 namespace lumeno::core {
@@ -33,29 +35,53 @@ Json idea_summary_to_json(const IdeaSummary& summary) {
   return out;
 }
 
-// The keys of idea_summary_to_json, in the order its object writes them.
-void IdeaSummariesText::add(const IdeaSummary& summary) {
-  std::string& out = text_;
-  if (out.size() > 1) out.push_back(',');
-  out += "{\"created_at\":";
-  append_json_integer(out, summary.created_at);
-  out += ",\"folder_id\":";
-  if (summary.folder_id) {
-    append_json_string(out, summary.folder_id->value);
-  } else {
-    out += "null";
-  }
-  out += ",\"id\":";
-  append_json_string(out, summary.id.value);
-  out += ",\"sort_order\":";
-  append_json_integer(out, summary.sort_order);
-  out += ",\"title\":";
-  append_json_string(out, summary.title);
-  out += ",\"updated_at\":";
-  append_json_integer(out, summary.updated_at);
-  out += ",\"workflow_state_id\":";
-  append_json_string(out, summary.workflow_state_id);
-  out += "}";
+IdeaSummaryView IdeaSummary::view() const {
+  std::optional<std::string_view> folder;
+  if (folder_id) folder = folder_id->value;
+  return {id.value, title, workflow_state_id, folder, sort_order, created_at, updated_at};
+}
+
+IdeaSummary IdeaSummaryView::owned() const {
+  std::optional<IdeaFolderId> folder;
+  if (folder_id) folder = IdeaFolderId{std::string(*folder_id)};
+  return {IdeaId{std::string(id)}, std::string(title), std::string(workflow_state_id), std::move(folder),
+          sort_order, created_at, updated_at};
+}
+
+IdeaSummariesText::IdeaSummariesText(size_t room) {
+  text_.reserve(std::max<size_t>(room, 1024));
+  text_.push_back('[');
+}
+
+// The keys of idea_summary_to_json, in the order its object writes them. Each record is
+// written into room reserved for its longest possible text, with no check per piece.
+void IdeaSummariesText::add(const IdeaSummaryView& summary) {
+  static constexpr size_t kKeysAndPunctuation = 128;
+  size_t folder_size = summary.folder_id ? summary.folder_id->size() : 0;
+  size_t bound = kKeysAndPunctuation + 3 * kJsonIntegerBound + json_string_bound(summary.id.size()) +
+                 json_string_bound(summary.title.size()) + json_string_bound(summary.workflow_state_id.size()) +
+                 json_string_bound(folder_size);
+  size_t old = text_.size();
+  text_.resize_and_overwrite(old + bound, [&](char* buffer, size_t) {
+    char* out = buffer + old;
+    if (old > 1) *out++ = ',';
+    out = write_literal(out, "{\"created_at\":");
+    out = write_json_integer(out, summary.created_at);
+    out = write_literal(out, ",\"folder_id\":");
+    out = summary.folder_id ? write_json_string(out, *summary.folder_id) : write_literal(out, "null");
+    out = write_literal(out, ",\"id\":");
+    out = write_json_string(out, summary.id);
+    out = write_literal(out, ",\"sort_order\":");
+    out = write_json_integer(out, summary.sort_order);
+    out = write_literal(out, ",\"title\":");
+    out = write_json_string(out, summary.title);
+    out = write_literal(out, ",\"updated_at\":");
+    out = write_json_integer(out, summary.updated_at);
+    out = write_literal(out, ",\"workflow_state_id\":");
+    out = write_json_string(out, summary.workflow_state_id);
+    *out++ = '}';
+    return static_cast<size_t>(out - buffer);
+  });
 }
 
 JsonText IdeaSummariesText::finish() && {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "api_dto/json_writer.h"
 #include "core/ids.h"
@@ -29,6 +30,8 @@ struct Idea {
   std::optional<int64_t> deleted_at;
 };
 
+struct IdeaSummaryView;
+
 struct IdeaSummary {
   IdeaId id;
   std::string title;
@@ -37,6 +40,22 @@ struct IdeaSummary {
   int64_t sort_order = 0;
   int64_t created_at = 0;
   int64_t updated_at = 0;
+
+  IdeaSummaryView view() const;
+};
+
+// A summary whose texts live elsewhere, most often in a statement's current row: listings
+// hand these out so thousands of rows reach an answer without a copy of every text.
+struct IdeaSummaryView {
+  std::string_view id;
+  std::string_view title;
+  std::string_view workflow_state_id;
+  std::optional<std::string_view> folder_id;
+  int64_t sort_order = 0;
+  int64_t created_at = 0;
+  int64_t updated_at = 0;
+
+  IdeaSummary owned() const;
 };
 
 struct TrashEntry {
@@ -57,8 +76,10 @@ Json idea_summary_to_json(const IdeaSummary& summary);
 // arrive, byte for byte what compact_json writes for the array of those objects.
 class IdeaSummariesText {
  public:
-  IdeaSummariesText() : text_("[") {}
-  void add(const IdeaSummary& summary);
+  // `room`: the bytes the caller expects, reserved up front so a long text is not copied
+  // over and over while it grows.
+  explicit IdeaSummariesText(size_t room = 0);
+  void add(const IdeaSummaryView& summary);
   JsonText finish() &&;
 
  private:

@@ -127,9 +127,9 @@ Status after_commit(Database& db, AfterCommitHook hook) {
 }
 
 Status append_ops_journal_line(const std::filesystem::path& path, std::string_view line) {
-  int open_error = 0;
-  int fd = open_regular_file(path, O_RDWR | O_APPEND | O_CREAT, 0644, &open_error);
-  if (fd < 0) return plain("failed to open " + path.string() + ": " + open_error_text(open_error));
+  // Non-blocking, so a FIFO in its place can neither hold the open nor the write.
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return plain("failed to open " + path.string() + ": " + open_error_text(errno));
   // flock, not fcntl: it also excludes a second App of this same process.
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
@@ -137,13 +137,14 @@ Status append_ops_journal_line(const std::filesystem::path& path, std::string_vi
     ::close(fd);
     return plain("failed to lock " + path.string() + ": " + std::strerror(err));
   }
-  // Under the lock the end cannot move: a write that fails part-way is cut off again, so
-  // every line of the file stays whole and the next one starts on a line of its own.
+  // One look under the lock serves both checks: only a regular file is written, and its end
+  // cannot move now, so a write that fails part-way is cut off again: every line of the file
+  // stays whole and the next one starts on a line of its own.
   struct stat before {};
-  if (::fstat(fd, &before) != 0) {
-    int err = errno;
+  int looked = ::fstat(fd, &before) != 0 ? errno : (S_ISREG(before.st_mode) ? 0 : EINVAL);
+  if (looked != 0) {
     ::close(fd);
-    return plain("failed to write " + path.string() + ": " + std::strerror(err));
+    return plain("failed to open " + path.string() + ": " + open_error_text(looked));
   }
   if (int err = write_all(fd, line); err != 0) {
     if (::ftruncate(fd, before.st_size) != 0) {

@@ -66,14 +66,30 @@ Result<std::string> apply_idea_create(App& app, std::string_view title, std::str
   std::string id = new_prefixed_id("idea");
   int64_t now = TRY(now_ms());
   TRY(insert_idea_row(app, id, title, body, state_id, source, folder_id, now));
-  Json payload = {
-      {"title", title},
-      {"body", body},
-      {"source", optional_json(source)},
-      {"folder_id", folder_id ? Json(folder_id->str()) : Json(nullptr)},
-      {"workflow_state_id", state_id},
-  };
-  TRY(log_operation(app, "idea", id, "idea.create", payload));
+  // Written as text, keys in byte order: the one operation made most often, with a payload
+  // that would otherwise be built as a tree only to be written out.
+  JsonText payload;
+  std::string& text = payload.text;
+  text += "{\"body\":";
+  append_json_string(text, body);
+  text += ",\"folder_id\":";
+  if (folder_id) {
+    append_json_string(text, folder_id->str());
+  } else {
+    text += "null";
+  }
+  text += ",\"source\":";
+  if (source) {
+    append_json_string(text, *source);
+  } else {
+    text += "null";
+  }
+  text += ",\"title\":";
+  append_json_string(text, title);
+  text += ",\"workflow_state_id\":";
+  append_json_string(text, state_id);
+  text += "}";
+  TRY(log_operation(app, "idea", id, "idea.create", std::move(payload)));
   return id;
 }
 

@@ -10,7 +10,7 @@ namespace lumeno::core {
 namespace {
 
 Status visit_summaries(Statement& query, const IdeaSummaryVisitor& visit) {
-  while (TRY(query.step())) visit(TRY(idea_summary_from_row(query)));
+  while (TRY(query.step())) visit(TRY(idea_summary_view_from_row(query)));
   return {};
 }
 
@@ -18,7 +18,7 @@ Status visit_summaries(Statement& query, const IdeaSummaryVisitor& visit) {
 template <class Visiting>
 Result<std::vector<IdeaSummary>> collected(Visiting&& run) {
   std::vector<IdeaSummary> rows;
-  TRY(run([&rows](const IdeaSummary& row) { rows.push_back(row); }));
+  TRY(run([&rows](const IdeaSummaryView& row) { rows.push_back(row.owned()); }));
   return rows;
 }
 

@@ -40,8 +40,9 @@ Result<Idea> find_idea(App& app, const IdeaId& id);
 Result<Idea> get_idea(App& app, const IdeaId& id);
 
 // Receives the summaries of a listing or search one at a time, in order, as they are read;
-// none is kept, so a long listing holds one row at a time.
-using IdeaSummaryVisitor = std::function<void(const IdeaSummary&)>;
+// none is kept, so a long listing holds one row at a time. The view's texts are good only
+// during the call.
+using IdeaSummaryVisitor = std::function<void(const IdeaSummaryView&)>;
 
 // Without state ids: every idea not in the trash. With them (resolved ids, duplicates kept):
 // the ideas in those states, trashed ones included; an empty list matches nothing.

@@ -1,10 +1,13 @@
 #include "core/ids.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 namespace lumeno::core {
 
@@ -48,11 +51,39 @@ void fill_random(unsigned char* out, size_t size) {
   }
 }
 
+// Random bytes are fetched a few hundred at a time: a new idea takes two ids, and a system
+// call for every sixteen bytes was a measurable part of making one. A forked child starts
+// with an empty pool, so it never hands out bytes its parent has handed out too.
+std::atomic<uint64_t> g_fork_generation{1};
+
+struct RandomPool {
+  unsigned char bytes[512];
+  size_t next = sizeof bytes;
+  uint64_t generation = 0;
+};
+thread_local RandomPool t_random_pool;
+
+void take_random(unsigned char* out, size_t size) {
+  static std::once_flag watching_forks;
+  std::call_once(watching_forks, [] {
+    pthread_atfork(nullptr, nullptr, [] { g_fork_generation.fetch_add(1, std::memory_order_relaxed); });
+  });
+  RandomPool& pool = t_random_pool;
+  uint64_t generation = g_fork_generation.load(std::memory_order_relaxed);
+  if (pool.generation != generation || size > sizeof pool.bytes - pool.next) {
+    fill_random(pool.bytes, sizeof pool.bytes);
+    pool.next = 0;
+    pool.generation = generation;
+  }
+  std::memcpy(out, pool.bytes + pool.next, size);
+  pool.next += size;
+}
+
 }  // namespace
 
 std::string new_prefixed_id(std::string_view prefix) {
   unsigned char bytes[16];
-  fill_random(bytes, sizeof bytes);
+  take_random(bytes, sizeof bytes);
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";

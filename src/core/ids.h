@@ -42,10 +42,16 @@ using EventId = PrefixedId<EventIdTag>;
 using IdeaFolderId = PrefixedId<IdeaFolderIdTag>;
 
 template <class Tag>
-Result<PrefixedId<Tag>> parse_prefixed_id(std::string_view text) {
+Status check_prefixed_id(std::string_view text) {
   if (!text.starts_with(Tag::prefix)) {
     return plain("invalid " + std::string(Tag::name) + ": must start with '" + std::string(Tag::prefix) + "'");
   }
+  return {};
+}
+
+template <class Tag>
+Result<PrefixedId<Tag>> parse_prefixed_id(std::string_view text) {
+  TRY(check_prefixed_id<Tag>(text));
   return PrefixedId<Tag>{std::string(text)};
 }
 

@@ -1,29 +1,47 @@
 #include "core/operation_log.h"
 
+#include "api_dto/json_writer.h"
 #include "core/ids.h"
 
 namespace lumeno::core {
 
-std::string ops_journal_line(const OperationLogEntry& entry, const Json& payload) {
-  Json line = {
-      {"actor_id", entry.actor_id ? Json(*entry.actor_id) : Json(nullptr)},
-      {"actor_type", entry.actor_type},
-      {"created_at", entry.created_at},
-      {"device_id", entry.device_id},
-      {"entity_id", entry.entity_id},
-      {"entity_type", entry.entity_type},
-      {"id", entry.id},
-      {"operation_type", entry.operation_type},
-      {"payload", payload},
-  };
-  return compact_json(line) + "\n";
+// Written as text around the payload's compact text, which the row already holds: building
+// the line as a tree would copy the whole payload once more on every logged change. The keys
+// are in byte order, "payload" last, so this is what compact_json writes for the same object.
+std::string ops_journal_line(const OperationLogEntry& entry) {
+  std::string line;
+  line.reserve(entry.payload_json.size() + 256);
+  line += "{\"actor_id\":";
+  if (entry.actor_id) {
+    append_json_string(line, *entry.actor_id);
+  } else {
+    line += "null";
+  }
+  line += ",\"actor_type\":";
+  append_json_string(line, entry.actor_type);
+  line += ",\"created_at\":";
+  append_json_integer(line, entry.created_at);
+  line += ",\"device_id\":";
+  append_json_string(line, entry.device_id);
+  line += ",\"entity_id\":";
+  append_json_string(line, entry.entity_id);
+  line += ",\"entity_type\":";
+  append_json_string(line, entry.entity_type);
+  line += ",\"id\":";
+  append_json_string(line, entry.id);
+  line += ",\"operation_type\":";
+  append_json_string(line, entry.operation_type);
+  line += ",\"payload\":";
+  line += entry.payload_json;
+  line += "}\n";
+  return line;
 }
 
 Result<std::string> insert_operation_log(Database& db, std::string_view device_id, std::string_view actor_type,
                                          const std::filesystem::path& vault_root,
                                          const std::optional<std::string>& actor_id, std::string_view entity_type,
                                          std::string_view entity_id, std::string_view operation_type,
-                                         const Json& payload, const std::optional<std::string>& old_state_id,
+                                         std::string payload_json, const std::optional<std::string>& old_state_id,
                                          const std::optional<std::string>& new_state_id) {
   static constexpr std::string_view kInsert =
       "INSERT INTO operation_logs(id, device_id, actor_type, actor_id, entity_type, entity_id, operation_type, "
@@ -33,7 +51,7 @@ Result<std::string> insert_operation_log(Database& db, std::string_view device_i
   OperationLogEntry entry;
   entry.id = new_prefixed_id("op");
   entry.created_at = TRY(now_ms());
-  entry.payload_json = compact_json(payload);
+  entry.payload_json = std::move(payload_json);
   entry.device_id = device_id;
   entry.actor_type = actor_type;
   entry.actor_id = actor_id;
@@ -58,7 +76,7 @@ Result<std::string> insert_operation_log(Database& db, std::string_view device_i
   TRY(insert.run());
 
   std::filesystem::path journal = vault_root / "ops.jsonl";
-  std::string line = ops_journal_line(entry, payload);
+  std::string line = ops_journal_line(entry);
   TRY(after_commit(db, [journal = std::move(journal), line = std::move(line)]() {
     return append_ops_journal_line(journal, line);
   }));
@@ -68,7 +86,13 @@ Result<std::string> insert_operation_log(Database& db, std::string_view device_i
 Result<std::string> log_operation(App& app, std::string_view entity_type, std::string_view entity_id,
                                   std::string_view operation_type, const Json& payload) {
   return insert_operation_log(*app.db, app.device_id, app.actor_type, app.root, app.actor_id, entity_type,
-                              entity_id, operation_type, payload, std::nullopt, std::nullopt);
+                              entity_id, operation_type, compact_json(payload), std::nullopt, std::nullopt);
+}
+
+Result<std::string> log_operation(App& app, std::string_view entity_type, std::string_view entity_id,
+                                  std::string_view operation_type, JsonText payload) {
+  return insert_operation_log(*app.db, app.device_id, app.actor_type, app.root, app.actor_id, entity_type,
+                              entity_id, operation_type, std::move(payload.text), std::nullopt, std::nullopt);
 }
 
 Result<std::string> log_state_operation(App& app, std::string_view entity_type, std::string_view entity_id,
@@ -76,7 +100,7 @@ Result<std::string> log_state_operation(App& app, std::string_view entity_type, 
                                         const std::optional<std::string>& old_state_id,
                                         const std::optional<std::string>& new_state_id) {
   return insert_operation_log(*app.db, app.device_id, app.actor_type, app.root, app.actor_id, entity_type,
-                              entity_id, operation_type, payload, old_state_id, new_state_id);
+                              entity_id, operation_type, compact_json(payload), old_state_id, new_state_id);
 }
 
 }  // namespace lumeno::core

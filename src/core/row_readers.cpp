@@ -28,17 +28,19 @@ Result<Idea> idea_from_row(const Statement& row) {
   return idea;
 }
 
-Result<IdeaSummary> idea_summary_from_row(const Statement& row) {
-  IdeaSummary summary;
-  summary.id = TRY(read_id<IdeaIdTag>(row, 0));
-  summary.title = TRY(row.text(1));
-  summary.workflow_state_id = TRY(row.text(2));
-  summary.folder_id = TRY(read_optional_id<IdeaFolderIdTag>(row, 3));
+Result<IdeaSummaryView> idea_summary_view_from_row(const Statement& row) {
+  IdeaSummaryView summary;
+  summary.id = TRY(read_id_view<IdeaIdTag>(row, 0));
+  summary.title = TRY(row.text_view(1));
+  summary.workflow_state_id = TRY(row.text_view(2));
+  summary.folder_id = TRY(read_optional_id_view<IdeaFolderIdTag>(row, 3));
   summary.sort_order = TRY(row.integer(4));
   summary.created_at = TRY(row.integer(5));
   summary.updated_at = TRY(row.integer(6));
   return summary;
 }
+
+Result<IdeaSummary> idea_summary_from_row(const Statement& row) { return TRY(idea_summary_view_from_row(row)).owned(); }
 
 Result<TrashEntry> trash_entry_from_row(const Statement& row) {
   TrashEntry entry;

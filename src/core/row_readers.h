@@ -21,16 +21,28 @@
 
 namespace lumeno::core {
 
-// An id column: TEXT that starts with the id type's prefix.
+// An id column: TEXT that starts with the id type's prefix. The view is good until the
+// statement steps again.
+template <class Tag>
+Result<std::string_view> read_id_view(const Statement& row, int col) {
+  std::string_view text = TRY(row.text_view(col));
+  auto checked = check_prefixed_id<Tag>(text);
+  if (!checked.ok()) return row.conversion_error(col, checked.error().text());
+  return text;
+}
+
 template <class Tag>
 Result<PrefixedId<Tag>> read_id(const Statement& row, int col) {
-  std::string text = TRY(row.text(col));
-  auto id = parse_prefixed_id<Tag>(text);
-  if (!id.ok()) return row.conversion_error(col, id.error().text());
-  return id.release_value();
+  return PrefixedId<Tag>{std::string(TRY(read_id_view<Tag>(row, col)))};
 }
 
 // An optional id column: NULL gives none, otherwise as read_id.
+template <class Tag>
+Result<std::optional<std::string_view>> read_optional_id_view(const Statement& row, int col) {
+  if (row.column_type(col) == SQLITE_NULL) return std::optional<std::string_view>();
+  return std::optional<std::string_view>(TRY(read_id_view<Tag>(row, col)));
+}
+
 template <class Tag>
 Result<std::optional<PrefixedId<Tag>>> read_optional_id(const Statement& row, int col) {
   if (row.column_type(col) == SQLITE_NULL) return std::optional<PrefixedId<Tag>>();
@@ -46,6 +58,8 @@ Result<Idea> idea_from_row(const Statement& row);
 
 // id, title, workflow_state_id, folder_id, sort_order, created_at, updated_at  (FROM ideas)
 Result<IdeaSummary> idea_summary_from_row(const Statement& row);
+// The same row without copying its texts: good until the statement steps again.
+Result<IdeaSummaryView> idea_summary_view_from_row(const Statement& row);
 
 // id, title, body, workflow_state_id, deleted_at, created_at, updated_at  (FROM ideas)
 // Column 3 is selected but not read; previous_workflow_state_id is left absent for the trash

@@ -117,13 +117,16 @@ Error Statement::conversion_error(int col, const std::string& why) const {
                std::to_string(col) + ", " + why);
 }
 
-Result<std::string> Statement::text(int col) const {
+Result<std::string_view> Statement::text_view(int col) const {
   if (column_type(col) != SQLITE_TEXT) return type_error(col);
   const auto* bytes = sqlite3_column_text(stmt_, col);
   size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt_, col));
-  if (!is_valid_utf8(std::string_view(reinterpret_cast<const char*>(bytes), size))) return conversion_error(col, "invalid utf-8 sequence");
-  return std::string(reinterpret_cast<const char*>(bytes), size);
+  std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  if (!is_valid_utf8(text)) return conversion_error(col, "invalid utf-8 sequence");
+  return text;
 }
+
+Result<std::string> Statement::text(int col) const { return std::string(TRY(text_view(col))); }
 
 Result<std::optional<std::string>> Statement::optional_text(int col) const {
   if (column_type(col) == SQLITE_NULL) return std::optional<std::string>();

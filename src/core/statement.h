@@ -61,6 +61,9 @@ class Statement {
 
   // Strict readers: a column of the wrong storage class is a column type error.
   Result<std::string> text(int col) const;
+  // The same checks as text(), without a copy: the view points into the statement's own
+  // memory and is good only until the next step or reset.
+  Result<std::string_view> text_view(int col) const;
   Result<std::optional<std::string>> optional_text(int col) const;
   Result<int64_t> integer(int col) const;
   Result<std::optional<int64_t>> optional_integer(int col) const;

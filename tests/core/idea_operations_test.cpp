@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/decision.h"
+#include "core/folder.h"
 #include "core/idea_queries.h"
 #include "core/text.h"
 #include "support/core_fixtures.h"
@@ -68,6 +69,47 @@ TEST(CreateIdea, StoresTheIdeaInTheEntryStateAndLogsIt) {
                                      "|{\"body\":\"some body\",\"folder_id\":null,\"source\":\"desktop\","
                                      "\"title\":\"  First  \",\"workflow_state_id\":\"wfstate_inbox\"}|NULL|NULL"});
   EXPECT_EQ(vault.journal_line_count(), 1);
+}
+
+// The creation's payload is written as text: the row and the journal line must hold exactly
+// what the payload object gives, whatever the texts hold.
+TEST(CreateIdea, PayloadTextIsThePayloadObjectsText) {
+  TestVault vault;
+  auto& app = vault.app();
+  auto folder = create_folder(app, "Shelf", std::nullopt);
+  ASSERT_TRUE(folder.ok()) << folder.error().text();
+  struct Case {
+    const char* label;
+    std::string title;
+    std::string body;
+    std::optional<std::string> source;
+    std::optional<IdeaFolderId> folder;
+  };
+  const std::vector<Case> cases = {
+      {"plain, no folder", "Plain", "body", std::string("desktop"), std::nullopt},
+      {"escapes and non-ASCII", "say \"hi\" \\ \xe4\xb8\xad\xe6\x96\x87", "line\nbreak\ttab\x01\x7f \xf0\x9f\x98\x80",
+       std::string("agent \"x\""), IdeaFolderId{*folder}},
+      {"no source", "Quiet", "", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto id = create_idea(app, c.title, c.body, c.source, c.folder, std::nullopt);
+    ASSERT_TRUE(id.ok()) << id.error().text();
+    Json payload = {
+        {"title", c.title},
+        {"body", c.body},
+        {"source", c.source ? Json(*c.source) : Json(nullptr)},
+        {"folder_id", c.folder ? Json(c.folder->str()) : Json(nullptr)},
+        {"workflow_state_id", "wfstate_inbox"},
+    };
+    EXPECT_EQ(vault.column("SELECT payload_json FROM operation_logs WHERE entity_id = '" + *id + "'"),
+              std::vector<std::string>{compact_json(payload)});
+    std::string journal = vault.journal();
+    size_t line_start = journal.rfind('\n', journal.size() - 2) + 1;
+    Json line = Json::parse(journal.substr(line_start));
+    EXPECT_EQ(line["entity_id"], *id);
+    EXPECT_EQ(line["payload"], payload);
+  }
 }
 
 TEST(CreateIdea, SortsAfterEveryIdeaTheTrashIncluded) {

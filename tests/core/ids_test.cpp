@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "core/ids.h"
 
@@ -87,6 +90,36 @@ TEST(Ids, NewIdsAreVersion4UuidsInLowercaseHex) {
   }
   EXPECT_EQ(seen.size(), 200u);
   EXPECT_TRUE(new_prefixed_id("idea_folder").starts_with("idea_folder_"));
+}
+
+// Ids come from random bytes fetched ahead: a forked child must not hand out the ones its
+// parent hands out next, nor may two threads share theirs.
+TEST(Ids, ForkedChildrenAndOtherThreadsMakeTheirOwnIds) {
+  new_prefixed_id("op");  // the pool of this thread now holds bytes for the ids to come
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string id = new_prefixed_id("op");
+    ssize_t written = ::write(pipe_fds[1], id.data(), id.size());
+    ::_exit(written == static_cast<ssize_t>(id.size()) ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  char buffer[64] = {};
+  ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(status, 0);
+  std::string from_child(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+  std::string from_parent = new_prefixed_id("op");
+  EXPECT_EQ(from_child.size(), 35u);
+  EXPECT_NE(from_child, from_parent);
+
+  std::string from_thread;
+  std::thread([&from_thread] { from_thread = new_prefixed_id("op"); }).join();
+  EXPECT_NE(from_thread, new_prefixed_id("op"));
 }
 
 TEST(Ids, NowMsIsMillisecondsSinceTheEpoch) {
