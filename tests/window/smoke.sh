@@ -258,6 +258,21 @@ print(*next((round(s["width"]), round(s["height"])) for s in states if s["name"]
   ((width_after > width_before && height_after > height_before)) ||
     fail "the state box resized before SIGTERM was not saved: Inbox was $before, is $after"
 
+  echo "smoke: SIGTERM while the vault is opened at start still ends with the exit backup"
+  export XDG_DATA_HOME="$work/page-start-data"
+  vault="$XDG_DATA_HOME/app.lumeno.local/LumenoVault"
+  "$bin/lumeno" >"$work/page-start.log" 2>&1 &
+  program_pid=$!
+  # Polled closely: the signal should come while the vault is still being opened.
+  deadline=$((SECONDS + 60))
+  until [[ -d $vault ]]; do
+    ((SECONDS < deadline)) || fail "no vault folder within 60s"
+    sleep 0.01
+  done
+  touch "$work/page-start.started"
+  kill -TERM "$program_pid"
+  finish page-start 20
+
   echo "smoke: SIGTERM while the page boots still ends with the exit backup"
   start page-boot "$bin/lumeno" page
   kill -TERM "$program_pid"
