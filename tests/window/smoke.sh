@@ -3,13 +3,13 @@
 # lumeno-probe (the program with the probe page of test_page/) shows the page's own checks as
 # the window's colour, answers Ctrl+Space and holds the close while it saves, also when the
 # close comes from SIGTERM (from its third start it holds the close for good, as a hung page
-# would); its ideas are read back from the exit backup. lumeno, when built,
-# is started on the real page: it must map, paint, open its new-idea editor on Ctrl+Space, save
-# an idea typed into it and close with its backups; a state box resized just before SIGTERM
-# must be saved, and SIGTERM during boot must still end it with its backup. The real page's
-# controls are found on the accessibility bus by role and name (a11y_locate.py), as assistive
-# technology finds them, not at fixed pixels. Waits poll with generous limits; the screenshots
-# stay in WORK_DIR.
+# would); its ideas are read back from the exit backup. lumeno, when built, is started on the
+# real page: it must map, paint, open its new-idea editor on Ctrl+Space, save an idea typed
+# into it and close with its backups; a state box resized just before SIGTERM must be saved,
+# and SIGTERM while the vault is opened or the page boots must still end it with exit code 0
+# and its backup. The real page's controls are found on the accessibility bus by role and name
+# (a11y_locate.py), as assistive technology finds them, not at fixed pixels. Waits poll with
+# generous limits; the screenshots stay in WORK_DIR.
 set -euo pipefail
 
 bin=$1
