@@ -3,13 +3,15 @@
 it: by its role and accessible name in the AT-SPI tree of the program (the smoke test clicks
 there instead of at fixed pixels).
 
-usage: a11y_locate.py [--dictionary LOCALE.json] [--corner] PROGRAM ROLE NAME
-  PROGRAM   the application's name on the accessibility bus (the executable's name)
+usage: a11y_locate.py [--program NAME] [--dictionary LOCALE.json] [--corner] ROLE NAME
+  --program the application's name on the accessibility bus (its executable's; "lumeno")
   ROLE      an AT-SPI role name, such as "push button", "entry", "panel"
   NAME      the accessible name; with --dictionary, a key of that locale file, whose text is
             the name (a "{name}"-style placeholder is not filled in)
-  --corner  the element's bottom-right control instead: the descendant section whose extents
-            reach furthest right and down (a state box's resize handle)
+  --corner  the element's bottom-right part instead: the child section whose extents reach
+            furthest right and down (a state box's resize handle; inside the map's scaled
+            canvas WebKit gives the box and its title button wrong extents, its small parts
+            right ones)
 Prints "X Y WIDTH HEIGHT" in screen pixels of the first showing match; exits 1 when none.
 """
 import argparse
@@ -66,9 +68,9 @@ def bottom_right_section(accessible):
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("--program", default="lumeno")
     parser.add_argument("--dictionary")
     parser.add_argument("--corner", action="store_true")
-    parser.add_argument("program")
     parser.add_argument("role")
     parser.add_argument("name")
     args = parser.parse_args()

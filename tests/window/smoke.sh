@@ -2,26 +2,29 @@
 # Smoke test of the desktop program under Xvfb: usage smoke.sh BIN_DIR WORK_DIR.
 # lumeno-probe (the program with the probe page of test_page/) shows the page's own checks as
 # the window's colour, answers Ctrl+Space and holds the close while it saves, also when the
-# close comes from SIGTERM; its ideas are read back from the exit backup. lumeno, when built,
-# is started on the real page: it must map, paint, open its new-idea editor on Ctrl+Space, save
-# an idea typed into it and close with its backups; a state box resized just before SIGTERM
-# must be saved, and SIGTERM during boot must still end it with its backup. The real page's
-# controls are found on the accessibility bus by role and name (a11y_locate.py), as assistive
-# technology finds them, not at fixed pixels. Waits poll with generous limits; the screenshots
-# stay in WORK_DIR.
+# close comes from SIGTERM (from its third start it holds the close for good, as a hung page
+# would); its ideas are read back from the exit backup. lumeno, when built, is started on the
+# real page: it must map, paint, open its new-idea editor on Ctrl+Space, save an idea typed
+# into it and close with its backups; a state box resized just before SIGTERM must be saved,
+# and SIGTERM while the vault is opened or the page boots must still end it with exit code 0
+# and its backup. The real page's controls are found on the accessibility bus by role and name
+# (a11y_locate.py), as assistive technology finds them, not at fixed pixels. Waits poll with
+# generous limits; the screenshots stay in WORK_DIR.
 set -euo pipefail
-
-# A session bus of our own carries the accessibility bus; it ends with the test.
-if [[ -z ${LUMENO_SMOKE_OWN_BUS:-} ]]; then
-  LUMENO_SMOKE_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
 
 bin=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 dictionary="$here/../../frontend/src/locales/zh.json"
-rm -rf "$work"
-mkdir -p "$work"
+
+# A session bus of our own carries the accessibility bus. Both keep their sockets in WORK_DIR
+# and end with the test, so smoke tests that run side by side never meet on a shared bus.
+if [[ -z ${LUMENO_SMOKE_OWN_BUS:-} ]]; then
+  rm -rf "$work"
+  mkdir -p "$work/home"
+  mkdir -m 700 "$work/runtime"
+  LUMENO_SMOKE_OWN_BUS=1 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" exec dbus-run-session -- bash "$0" "$@"
+fi
 program_pid=
 second_pid=
 xvfb_pid=
@@ -57,8 +60,6 @@ xvfb_pid=$!
 wait_until 30 "Xvfb display" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
 unset WAYLAND_DISPLAY NO_AT_BRIDGE
-export HOME="$work/home"
-mkdir -p "$HOME"
 
 main_window() { xdotool search --onlyvisible --name '^Lumeno$' 2>/dev/null | head -n 1; }
 window_mapped() { [[ -n $(main_window) ]]; }
@@ -158,13 +159,23 @@ backed_up_titles | grep -qx "probe: start 2" || fail "the second start did not f
 held=$(backed_up_titles | grep -cx "probe: saved while the close was held" || true)
 ((held == 2)) || fail "SIGTERM went past the page's close hold (saves made while held: $held of 2)"
 
+echo "smoke: a page that holds the close for good: SIGTERM waits, then exits after its grace time"
+start probe-hung "$bin/lumeno-probe" probe
+wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
+kill -TERM "$program_pid"
+signalled=$SECONDS
+sleep 1
+running || fail "SIGTERM ended the program without waiting for the page's close"
+finish probe-hung 30
+echo "smoke: ended $((SECONDS - signalled)) s after SIGTERM"
+
 if [[ -x $bin/lumeno ]]; then
   echo "smoke: the real page"
   # locate [--corner] ROLE KEY: "X Y WIDTH HEIGHT" of the control whose accessible name is the
   # Chinese text of dictionary key KEY (the page's default language).
-  locate() { "$here/a11y_locate.py" --dictionary "$dictionary" "${@:1:$#-2}" lumeno "${@: -2:1}" "${@: -1}"; }
+  locate() { "$here/a11y_locate.py" --dictionary "$dictionary" "$@"; }
   # locate_named [--corner] ROLE NAME: the same for a name that is no dictionary text.
-  locate_named() { "$here/a11y_locate.py" "${@:1:$#-2}" lumeno "${@: -2:1}" "${@: -1}"; }
+  locate_named() { "$here/a11y_locate.py" "$@"; }
   found() { locate "$@" >/dev/null; }
   found_named() { locate_named "$@" >/dev/null; }
   # A point inside a box of "X Y WIDTH HEIGHT": its centre, or with "inner-right" 12 px left of
@@ -233,11 +244,11 @@ print(*next((round(s["width"]), round(s["height"])) for s in states if s["name"]
   wait_until 90 "state box Inbox on the accessibility bus" found_named panel Inbox
   read -r -a corner <<<"$(locate_named --corner panel Inbox | centre)"
   import -window root "$work/page-term-before.png"
-  # The save waits 300 ms after the resize; SIGTERM comes 100 ms after it, once the page has
+  # The save waits 300 ms after the resize; SIGTERM comes 150 ms after it, once the page has
   # taken the release.
   xdotool mousemove "${corner[@]}" mousedown 1 mousemove $((corner[0] + 20)) $((corner[1] + 15)) \
     mousemove $((corner[0] + 60)) $((corner[1] + 40)) mouseup 1
-  sleep 0.1
+  sleep 0.15
   kill -TERM "$program_pid"
   finish page-term
   after=$(inbox_size)
@@ -246,6 +257,21 @@ print(*next((round(s["width"]), round(s["height"])) for s in states if s["name"]
   read -r width_after height_after <<<"$after"
   ((width_after > width_before && height_after > height_before)) ||
     fail "the state box resized before SIGTERM was not saved: Inbox was $before, is $after"
+
+  echo "smoke: SIGTERM while the vault is opened at start still ends with the exit backup"
+  export XDG_DATA_HOME="$work/page-start-data"
+  vault="$XDG_DATA_HOME/app.lumeno.local/LumenoVault"
+  "$bin/lumeno" >"$work/page-start.log" 2>&1 &
+  program_pid=$!
+  # Polled closely: the signal should come while the vault is still being opened.
+  deadline=$((SECONDS + 60))
+  until [[ -d $vault ]]; do
+    ((SECONDS < deadline)) || fail "no vault folder within 60s"
+    sleep 0.01
+  done
+  touch "$work/page-start.started"
+  kill -TERM "$program_pid"
+  finish page-start 20
 
   echo "smoke: SIGTERM while the page boots still ends with the exit backup"
   start page-boot "$bin/lumeno" page

@@ -22,13 +22,13 @@ ExitSignals::~ExitSignals() {
 gboolean ExitSignals::on_signal(gpointer data) {
   auto* self = static_cast<ExitSignals*>(data);
   if (self->closing_) {
-    self->exit();
+    self->exit_at_once();
     return G_SOURCE_CONTINUE;
   }
   self->closing_ = true;
   // Armed before the request: a window that goes at once ends the program on its own.
   self->overdue_source_ = g_timeout_add(static_cast<guint>(self->grace_.count()), on_overdue, self);
-  if (!self->request_close_()) self->exit();
+  if (!self->request_close_()) self->exit_at_once();
   return G_SOURCE_CONTINUE;
 }
 
@@ -39,7 +39,7 @@ gboolean ExitSignals::on_overdue(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void ExitSignals::exit() {
+void ExitSignals::exit_at_once() {
   if (overdue_source_ != 0) {
     g_source_remove(overdue_source_);
     overdue_source_ = 0;

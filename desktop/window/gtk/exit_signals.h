@@ -23,7 +23,7 @@ class ExitSignals {
  private:
   static gboolean on_signal(gpointer self);
   static gboolean on_overdue(gpointer self);
-  void exit();
+  void exit_at_once();
 
   std::function<bool()> request_close_;
   std::function<void()> exit_now_;

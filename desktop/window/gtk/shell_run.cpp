@@ -70,6 +70,9 @@ void run(const EmbeddedPage& page) {
   serve_page_scheme(web_context, context);
 
   static GtkMainWindow window(web_context, context, request_exit);
+  // SIGTERM and SIGINT close the window as its close button does, so the page keeps its close
+  // hold. Watched from here on: one that comes while the vault is opened waits for the loop.
+  static ExitSignals signals([] { return window.request_close(); }, request_exit, kSignalCloseGrace);
   register_quick_capture_shortcut([] {
     on_quick_capture_shortcut(window.alive() ? &window : nullptr, kQuickCaptureShortcut, ShortcutState::Pressed,
                               std::cerr);
@@ -83,8 +86,6 @@ void run(const EmbeddedPage& page) {
   static ManagedState state = std::move(managed).value();
   window.attach_runtime(state.runtime.get());
 
-  // SIGTERM and SIGINT close the window as its close button does, so the page keeps its close hold.
-  static ExitSignals signals([] { return window.request_close(); }, request_exit, kSignalCloseGrace);
   window.open();
   gtk_main();
 

@@ -85,11 +85,12 @@ async function countStart() {
   const runs = Number(localStorage.getItem('probe-starts') ?? 0) + 1;
   localStorage.setItem('probe-starts', String(runs));
   await shell.invoke('idea_add', { title: `probe: start ${runs}`, body: '' });
+  return runs;
 }
 
 async function start() {
   const failures = await checks();
-  if (failures.length === 0) await countStart();
+  const starts = failures.length === 0 ? await countStart() : 0;
   if (failures.length > 0) {
     show('failed', `failed: ${failures.join(', ')}`);
     return;
@@ -101,9 +102,12 @@ async function start() {
     await shell.invoke('idea_add', { title: `probe: ${event} ${captures} payload ${JSON.stringify(payload)}`, body: '' });
   });
   let closing = false;
+  // From its third start on the page holds every close and never lets go, as a hung page would.
+  const hangs = starts >= 3;
   await shell.onCloseRequested(async (request) => {
     if (closing) return;
     request.preventDefault();
+    if (hangs) return;
     await shell.invoke('idea_add', { title: 'probe: saved while the close was held', body: '' });
     closing = true;
     await shell.close();
