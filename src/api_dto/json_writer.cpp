@@ -129,6 +129,14 @@ void append_json_string(std::string& out, std::string_view text) {
                            [&](char* buffer, size_t) { return write_json_string(buffer + old, text) - buffer; });
 }
 
+void append_json_string_or_null(std::string& out, std::optional<std::string_view> text) {
+  if (text) {
+    append_json_string(out, *text);
+  } else {
+    out += "null";
+  }
+}
+
 void append_json_integer(std::string& out, int64_t value) {
   size_t old = out.size();
   out.resize_and_overwrite(old + kJsonIntegerBound,

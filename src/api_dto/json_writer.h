@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ struct JsonText {
 
 void append_json_string(std::string& out, std::string_view text);
 void append_json_integer(std::string& out, int64_t value);
+// The text as append_json_string writes it, or null when there is none.
+void append_json_string_or_null(std::string& out, std::optional<std::string_view> text);
 
 // The same, written at `out`, which has room for the bound; both return the end of what they
 // wrote. For writers that know a whole record's bound and fill it without a check per piece.

@@ -73,17 +73,9 @@ Result<std::string> apply_idea_create(App& app, std::string_view title, std::str
   text += "{\"body\":";
   append_json_string(text, body);
   text += ",\"folder_id\":";
-  if (folder_id) {
-    append_json_string(text, folder_id->str());
-  } else {
-    text += "null";
-  }
+  append_json_string_or_null(text, folder_id ? std::optional<std::string_view>(folder_id->str()) : std::nullopt);
   text += ",\"source\":";
-  if (source) {
-    append_json_string(text, *source);
-  } else {
-    text += "null";
-  }
+  append_json_string_or_null(text, source);
   text += ",\"title\":";
   append_json_string(text, title);
   text += ",\"workflow_state_id\":";

@@ -12,11 +12,7 @@ std::string ops_journal_line(const OperationLogEntry& entry) {
   std::string line;
   line.reserve(entry.payload_json.size() + 256);
   line += "{\"actor_id\":";
-  if (entry.actor_id) {
-    append_json_string(line, *entry.actor_id);
-  } else {
-    line += "null";
-  }
+  append_json_string_or_null(line, entry.actor_id);
   line += ",\"actor_type\":";
   append_json_string(line, entry.actor_type);
   line += ",\"created_at\":";
