@@ -1,3 +1,4 @@
+// @vitest-environment jsdom (DOMPurify cleans the HTML in a DOM)
 import { describe, expect, test } from 'vitest';
 import { renderMarkdown } from './renderMarkdown.js';
 
