@@ -1,6 +1,8 @@
 # The real page maps and paints; Ctrl+Space switches it to its ideas module and opens a new-idea
 # editor; a title typed into the editor and saved is an idea_add of the real page, which must be
 # in the exit backup.
+# Runs alone: with other window checks beside it on a loaded machine, Ctrl+Space twice went
+# unanswered (the page stayed on the settings); alone it passes.
 # A vault welcomed before: the page's first-start welcome dialog would cover the rail.
 use_data page
 mkdir -p "$vault"
