@@ -4,6 +4,7 @@
 // pipe and box, the pipes just made, the pending rename, the state dialogs,
 // the edge toast). `holdLayout(change)` runs a change of the states while the
 // boxes stay where they are on screen.
+import { toAppError } from '../../lib/bridge/appError.js';
 import { DEFAULT_WORKFLOW_ID, workflowStore } from '../../lib/stores/workflow.svelte.js';
 import { ideaMapStore } from '../../lib/stores/ideaMap.svelte.js';
 import { makeStateId, makeTransitionId } from './ids.js';
@@ -14,18 +15,6 @@ export const NEW_STATE_SIZE = { width: 220, height: 160 };
 export const NEW_STATE_SORT_ORDER = 999;
 export const EMPHASIS_MS = 400;
 export const EDGE_TOAST_MS = 2200;
-
-function failureText(reason) {
-  let value = reason;
-  if (typeof value === 'string') {
-    try {
-      value = JSON.parse(value);
-    } catch {
-      value = null;
-    }
-  }
-  return (typeof value?.error === 'string' && value.error) || (typeof value?.message === 'string' && value.message) || '';
-}
 
 export class WorkflowEdits {
   selectedEdgeId = $state(null);
@@ -104,7 +93,7 @@ export class WorkflowEdits {
       setTimeout(() => (this.emphasized = this.emphasized.filter((e) => e !== id)), EMPHASIS_MS);
     } catch (err) {
       console.error('[workflowEdits.connect]', err);
-      this.showEdgeToast(failureText(err) || this.#t('ideas.connectFailed'));
+      this.showEdgeToast(toAppError(err).message || this.#t('ideas.connectFailed'));
     }
   }
 
