@@ -10,7 +10,7 @@ runs=${1:-5}
 
 bash scripts/build-page >/dev/null
 build=build-bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMENO_BUILD_TESTS=OFF -DLUMENO_BUILD_BENCH=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMENO_BUILD_TESTS=OFF -DLUMENO_BUILD_BENCH=ON -DLUMENO_WERROR=ON >/dev/null
 cmake --build "$build" --target lumeno lumeno-cmdhost window-paint-watch >/dev/null
 
 work=$(mktemp -d)

@@ -20,7 +20,7 @@
 #include "core/json_text.h"
 #include "desktop/runtime/app_state.h"
 #include "desktop/runtime/command_result.h"
-#include "desktop/commands/command_table.h"
+#include "desktop/runtime/command_spec.h"
 #include "desktop/runtime/task_pool.h"
 
 namespace lumeno::desktop {
@@ -38,8 +38,8 @@ struct CommandCall {
 
 class CommandRuntime {
  public:
-  CommandRuntime(AppState& state, std::vector<CommandSpec> table = command_table(),
-                 size_t workers = TaskPool::default_worker_count());
+  // `table` is every command the runtime serves (the application's: command_table()).
+  CommandRuntime(AppState& state, std::vector<CommandSpec> table, size_t workers = TaskPool::default_worker_count());
   CommandRuntime(const CommandRuntime&) = delete;
   CommandRuntime& operator=(const CommandRuntime&) = delete;
   // Waits for the calls in flight.
@@ -52,6 +52,11 @@ class CommandRuntime {
   // What the shell does with every call: dispatch it, or reject it itself with
   // "Command {} not found".
   void invoke(CommandCall call);
+
+  // Runs `task` on a worker, counted in flight as a call is (wait_idle waits for it too): a
+  // shell reads what it receives there, off its own thread, and starts the calls from it.
+  // Throws only when the task cannot be queued (no memory); the task is then dropped.
+  void post(TaskPool::Task task);
 
   // Returns once every call started so far has been answered.
   void wait_idle();
@@ -71,6 +76,7 @@ class CommandRuntime {
   // Runs the holder, then every holder its release hands to this worker, one after another.
   void run_holders(Holder holder) noexcept;
   void finish(CommandCall& call, CommandResult result) noexcept;
+  void leave_flight() noexcept;
 
   AppState& state_;
   std::vector<CommandSpec> table_;
