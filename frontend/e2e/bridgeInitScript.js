@@ -1,10 +1,12 @@
 // Runs in the page before any of its scripts, like the desktop window's injected script: it puts
 // `window.__LUMENO_SHELL__` in place and forwards every invoke to the harness binding, which
 // hands it to the real command host. `window.__lumenoHarness` is the test's side: it plays the
-// shell sending an event or the user closing the window.
+// shell sending an event or the user closing the window, and stands in for the host where a
+// test wants a command refused or left without an answer.
 export function bridgeInitScript() {
   const eventHandlers = new Map();
   const closeHandlers = new Set();
+  const standIns = new Map();
   let destroyed = false;
 
   const windowEvent = (name) => window.__lumenoHarnessWindow(name);
@@ -26,6 +28,9 @@ export function bridgeInitScript() {
 
   window.__LUMENO_SHELL__ = {
     invoke(command, args) {
+      const standIn = standIns.get(command);
+      if (standIn?.refuse !== undefined) return Promise.reject(standIn.refuse);
+      if (standIn?.silent) return new Promise(() => {});
       return window.__lumenoHarnessInvoke(command, args ?? {}).then((line) => {
         const answer = JSON.parse(line);
         if (answer.ok) return answer.value;
@@ -59,5 +64,9 @@ export function bridgeInitScript() {
       return (eventHandlers.get(event) ?? new Set()).size;
     },
     requestClose,
+    standIn(command, standIn) {
+      if (standIn) standIns.set(command, standIn);
+      else standIns.delete(command);
+    },
   };
 }

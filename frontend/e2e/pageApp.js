@@ -129,6 +129,12 @@ export async function startApp({ vault, role, storage, seed, beforeLoad, context
     /** The shell sends an event to the page; resolves with the number of listeners reached. */
     emit: (event, payload = null) =>
       page.evaluate(([e, p]) => window.__lumenoHarness.emit(e, p), [event, payload]),
+    /** From now on `command` fails with exactly `failure` (a text, as the shell rejects) without
+     *  reaching the host; null sends it to the host again. */
+    refuse: (command, failure) =>
+      page.evaluate(([c, f]) => window.__lumenoHarness.standIn(c, f === null ? null : { refuse: f }), [command, failure]),
+    /** From now on `command` gets no answer (the page's own time-out ends its wait). */
+    silence: (command) => page.evaluate((c) => window.__lumenoHarness.standIn(c, { silent: true }), command),
     /** The user closes the window; resolves with 'prevented' or 'destroyed'. */
     requestClose: () => page.evaluate(() => window.__lumenoHarness.requestClose()),
     /** Loads the page again and waits for the shell. */

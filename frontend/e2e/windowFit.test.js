@@ -130,18 +130,22 @@ test('the editor keeps its mode buttons on the toolbar row with the tools panel 
 
 test('the calendar day form keeps Save and Delete in view in a small window', async () => {
   for (const locale of LOCALES) {
-    const seed = (host) =>
-      host.send('calendar_add', {
-        title: 'Launch',
-        description: 'A long description\n'.repeat(3),
-        startAt: Date.now(),
-        endAt: null,
-        allDay: true,
-        emoji: '🚀',
-        repeatRule: null,
-        linkedIdeaId: null,
-        linkedTodoId: null,
-      });
+    // Two events of the day: the list above the form is long enough that the form runs below.
+    const seed = async (host) => {
+      for (const title of ['Launch', 'Review']) {
+        await host.send('calendar_add', {
+          title,
+          description: 'A long description\n'.repeat(3),
+          startAt: Date.now(),
+          endAt: null,
+          allDay: true,
+          emoji: '🚀',
+          repeatRule: null,
+          linkedIdeaId: null,
+          linkedTodoId: null,
+        });
+      }
+    };
     await withApp({ ...inWindow(SIZES[1], locale), seed }, async ({ page }) => {
       await page.locator('.rail-item[data-module="calendar"]').click();
       await page.locator('.calendar-browse .day-cell').nth(41).waitFor();
@@ -167,6 +171,49 @@ test('the calendar day form keeps Save and Delete in view in a small window', as
       assert.ok(seen.formRunsBelow, `${locale}: the form is taller than what shows (the case this guards)`);
       assert.equal(seen.buttons.length, 2);
       for (const [name, visible] of seen.buttons) assert.ok(visible, `${locale}: "${name}" is out of view`);
+    });
+  }
+});
+
+// Nothing lies over a control of the day form: the point at the middle of each control that
+// shows belongs to that control, with the marker grid closed and open.
+async function coveredControls(page) {
+  return page.evaluate(() => {
+    const port = document.querySelector('.calendar-view').getBoundingClientRect();
+    const controls = [...document.querySelectorAll('.event-editor :is(button, input, textarea)')];
+    return controls
+      .map((el) => {
+        const r = el.getBoundingClientRect();
+        const x = r.left + r.width / 2;
+        const y = r.top + r.height / 2;
+        if (y < port.top || y > port.bottom || x < port.left || x > port.right) return null;
+        const hit = document.elementFromPoint(x, y);
+        return el.contains(hit) ? null : `${el.getAttribute('aria-label') || el.textContent.trim()} under ${hit?.className}`;
+      })
+      .filter(Boolean);
+  });
+}
+
+test('the calendar day form: a click on the marker opens the picker, and nothing lies over a control', async () => {
+  for (const size of SIZES) {
+    await withApp(inWindow(size, 'zh'), async (app) => {
+      const { page } = app;
+      const what = `${size.width}×${size.height}`;
+      await page.locator('.rail-item[data-module="calendar"]').click();
+      await page.locator('.calendar-browse .day-cell').nth(41).waitFor();
+      await page.locator('.calendar-browse .day-cell.selected').click();
+      await page.getByPlaceholder('事件标题').fill('Launch');
+      assert.deepEqual(await coveredControls(page), [], `${what}: a control is covered`);
+
+      // Where a person sees the marker, not where the element is: a click there must reach it.
+      const marker = page.getByRole('button', { name: '打开表情选择器' });
+      await marker.scrollIntoViewIfNeeded();
+      const at = await marker.boundingBox();
+      await page.mouse.click(at.x + at.width / 2, at.y + at.height / 2);
+      await page.locator('.emoji-grid').waitFor();
+      assert.equal(await marker.getAttribute('aria-expanded'), 'true', `${what}: the picker is open`);
+      assert.deepEqual(await coveredControls(page), [], `${what}: a control is covered with the picker open`);
+      assert.deepEqual(app.commandsNamed('calendar_add'), [], `${what}: nothing was saved`);
     });
   }
 });

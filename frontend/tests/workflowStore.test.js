@@ -136,12 +136,12 @@ describe('load', () => {
     expect(workflowStore.transitions).toEqual([]);
   });
 
-  it('keeps the failure text as it came and logs the raw failure', async () => {
+  it('keeps the message of the failure and logs the raw failure', async () => {
     const failure = payload('internal server error', 'internal_error');
     api.workflow.get.mockRejectedValueOnce(failure);
     expect(await workflowStore.load()).toBe(false);
-    expect(workflowStore.error).toBe(failure);
-    expect(console.error).toHaveBeenCalledWith('[workflowStore.load]', failure);
+    expect(workflowStore.error).toBe('internal server error');
+    expect(console.error).toHaveBeenCalledWith('[workflowStore.load]', 'unknown', failure);
   });
 });
 
@@ -176,7 +176,7 @@ describe('state saves', () => {
     expect(api.workflow.saveState).toHaveBeenCalledTimes(1);
     expect(box('wfstate_active').x).toBe(310);
     expect(workflowStore.states.map((entry) => entry.id)[1]).toBe('wfstate_active');
-    expect(workflowStore.error).toBe(failure);
+    expect(workflowStore.error).toBe('state cannot be saved');
   });
 
   it('takes a new box off the map again when its save fails', async () => {
@@ -215,7 +215,7 @@ describe('state saves', () => {
     await expect(flushed).rejects.toBe(payload('disk full'));
     expect(box('wfstate_active').x).toBe(300);
     expect(box('wfstate_inbox').y).toBe(50);
-    expect(workflowStore.error).toBe(payload('disk full'));
+    expect(workflowStore.error).toBe('disk full');
     await vi.advanceTimersByTimeAsync(300);
     expect(api.workflow.saveState).toHaveBeenCalledTimes(2);
   });

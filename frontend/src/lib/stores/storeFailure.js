@@ -8,14 +8,6 @@ export function reportFailure(tag, reason) {
   return appError;
 }
 
-// The failure's own text (an Error's message, else the rejection itself as text);
-// the workflow store shows this rather than an AppError message.
-export function failureText(reason) {
-  if (reason instanceof Error) return reason.message;
-  if (reason && typeof reason === 'object' && typeof reason.message === 'string') return reason.message;
-  return String(reason);
-}
-
 // Runs one change for a store: clears its `error` first; on failure reports it, keeps
 // the message in `error` and passes the failure on to the caller.
 export async function runChange(store, tag, work) {

@@ -3,7 +3,8 @@
 // Layout edits of a box are shown at once and written 300 ms after the last change
 // of that box; the page shell flushes what is still queued before the window closes.
 import { api } from '../bridge/api.js';
-import { failureText } from './storeFailure.js';
+import { toAppError } from '../bridge/appError.js';
+import { reportFailure } from './storeFailure.js';
 import { RequestCounter, readLatest } from './latestRead.js';
 import { numberOrZero } from './manualOrder.js';
 import { asList, findById, insertAt, replaceAt, replaceOrAppend, withoutId } from './listEdits.js';
@@ -84,8 +85,7 @@ class WorkflowStore {
         this.transitions = asList(definition?.transitions);
       },
       fail: (reason) => {
-        this.error = failureText(reason);
-        console.error('[workflowStore.load]', reason);
+        this.error = reportFailure('[workflowStore.load]', reason).message;
       },
     });
   }
@@ -258,7 +258,7 @@ class WorkflowStore {
     } catch (reason) {
       const others = withoutId(this.states, state.id);
       this.states = previous && index >= 0 ? insertAt(others, index, previous) : others;
-      this.error = failureText(reason);
+      this.error = toAppError(reason).message;
       throw reason;
     }
   }

@@ -1,5 +1,5 @@
 // How the Settings view reads an update check: the release notes in the interface language and
-// the text of a failed update command.
+// the download page.
 
 const LANGUAGE_SEPARATOR = ' / ';
 
@@ -33,34 +33,3 @@ export function downloadUrlOf(result) {
   return typeof url === 'string' && url !== '' ? url : null;
 }
 
-function errorOrMessage(value) {
-  if (value && typeof value === 'object') {
-    if (value.error !== undefined && value.error !== null && value.error !== '') return String(value.error);
-    if (value.message !== undefined && value.message !== null && value.message !== '') return String(value.message);
-  }
-  return null;
-}
-
-export function commandErrorText(reason) {
-  if (typeof reason === 'string') {
-    if (!reason.trim().startsWith('{')) return reason;
-    try {
-      return errorOrMessage(JSON.parse(reason)) ?? reason;
-    } catch {
-      return reason;
-    }
-  }
-  const own = errorOrMessage(reason);
-  if (own !== null) return own;
-  try {
-    return JSON.stringify(reason);
-  } catch {
-    return String(reason);
-  }
-}
-
-// A failed backup export as text: the command's JSON text as received, or "Error: …" for the
-// page's own time-out.
-export function failureAsText(reason) {
-  return typeof reason === 'string' ? reason : String(reason);
-}

@@ -26,9 +26,3 @@ export function looksLikeEmail(text) {
   return String(text ?? '').includes('@');
 }
 
-// A sign-up failure as the card shows it: the command fails with a bare message text.
-export function waitlistFailureText(reason) {
-  if (typeof reason === 'string') return reason;
-  if (reason && typeof reason.message === 'string') return reason.message;
-  return String(reason);
-}

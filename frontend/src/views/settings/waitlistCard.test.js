@@ -5,7 +5,6 @@ import {
   looksLikeEmail,
   openWaitlistCard,
   rememberWaitlistDecision,
-  waitlistFailureText,
 } from './waitlistCard.js';
 
 const DAY = 86400000;
@@ -45,7 +44,7 @@ describe('the waitlist card', () => {
   });
 });
 
-describe('the e-mail check and failure text', () => {
+describe('the e-mail check', () => {
   test.each([
     ['a@b.c', true],
     ['  me@example.org ', true],
@@ -53,12 +52,5 @@ describe('the e-mail check and failure text', () => {
     ['', false],
   ])('%j looks like an address: %s', (text, expected) => {
     expect(looksLikeEmail(text)).toBe(expected);
-  });
-
-  test.each([
-    ['the bare message of the command', '注册失败 (500 Internal Server Error)', '注册失败 (500 Internal Server Error)'],
-    ['the page time-out', new Error('Command timed out: waitlist_record_interest'), 'Command timed out: waitlist_record_interest'],
-  ])('%s', (_label, reason, expected) => {
-    expect(waitlistFailureText(reason)).toBe(expected);
   });
 });
