@@ -77,6 +77,8 @@ class CommandRuntime {
   std::mutex idle_mutex_;
   std::condition_variable idle_;
   size_t in_flight_ = 0;
+  // A large answer was made since the calls in flight last came to none.
+  bool large_answer_since_idle_ = false;
   // Last: its workers are joined before the members they use are gone.
   TaskPool pool_;
 };
