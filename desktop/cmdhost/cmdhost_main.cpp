@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/backup.h"
-#include "core/vault_open.h"
+#include "desktop/cmdhost/host_requests.h"
+#include "desktop/commands/command_table.h"
 #include "desktop/runtime/app_state.h"
 #include "desktop/runtime/command_runtime.h"
-#include "desktop/cmdhost/host_requests.h"
+#include "desktop/runtime/start_and_exit.h"
 
 namespace {
 
@@ -93,31 +93,20 @@ int main(int argc, char** argv) {
   struct stat out_stat{};
   if (fstat(STDOUT_FILENO, &out_stat) == 0 && S_ISFIFO(out_stat.st_mode)) fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 
-  std::filesystem::path vault_dir = options->vault;
-  core::Result<core::App> opened = core::open_as_user(vault_dir);
+  core::Result<std::unique_ptr<desktop::AppState>> opened = desktop::open_app(options->vault, options->role, std::cerr);
   if (!opened.ok()) {
-    std::cerr << "Failed to setup app: error encountered during setup hook: " << opened.error().text() << "\n";
+    std::cerr << desktop::setup_failure_text(opened.error()) << "\n";
     return 1;
-  }
-  if (auto backup = core::auto_backup(*opened); !backup.ok()) {
-    std::cerr << "auto backup on startup failed: " << backup.error().text() << "\n";
   }
 
   {
-    desktop::AppState state(vault_dir, std::move(opened).value(), options->role);
+    desktop::AppState& state = **opened;
     // Every responder holds the writer, so it must outlive the runtime that waits for them.
     desktop::AnswerWriter writer(stdout);
-    desktop::CommandRuntime runtime(state);
+    desktop::CommandRuntime runtime(state, desktop::command_table());
     desktop::serve_request_lines(runtime, writer, STDIN_FILENO, stop_fd);
     runtime.wait_idle();
-
-    // The exit backup goes through a second App; the first one is left alone.
-    core::Result<core::App> second = core::open_as_user(state.vault_dir);
-    if (second.ok()) {
-      if (auto backup = core::auto_backup(*second); !backup.ok()) {
-        std::cerr << "auto backup on exit failed: " << backup.error().text() << "\n";
-      }
-    }
+    desktop::exit_backup(state, std::cerr);
   }
   return 0;
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/json_text.h"
 #include "desktop/runtime/command_result.h"
 #include "desktop/runtime/command_runtime.h"
+#include "desktop/runtime/vocabulary.h"
 
 namespace lumeno::desktop {
 

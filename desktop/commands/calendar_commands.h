@@ -5,7 +5,7 @@
 
 #include "core/result.h"
 #include "desktop/runtime/command_args.h"
-#include "desktop/commands/command_table.h"
+#include "desktop/runtime/command_spec.h"
 
 namespace lumeno::desktop {
 

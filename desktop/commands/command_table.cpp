@@ -91,11 +91,4 @@ const std::vector<CommandSpec>& command_table() {
   return table;
 }
 
-const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
-  for (const CommandSpec& spec : table) {
-    if (spec.name == name) return &spec;
-  }
-  return nullptr;
-}
-
 }  // namespace lumeno::desktop

@@ -3,7 +3,7 @@
 // under the service lock; the tree's rules belong to the core.
 #pragma once
 
-#include "desktop/commands/command_table.h"
+#include "desktop/runtime/command_spec.h"
 
 namespace lumeno::desktop {
 

@@ -4,7 +4,7 @@
 // under the service lock; the rules of ideas belong to the core.
 #pragma once
 
-#include "desktop/commands/command_table.h"
+#include "desktop/runtime/command_spec.h"
 
 namespace lumeno::desktop {
 

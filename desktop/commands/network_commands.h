@@ -2,7 +2,7 @@
 // check, the download hand-off and the waitlist sign-up. They take no lock.
 #pragma once
 
-#include "desktop/commands/command_table.h"
+#include "desktop/runtime/command_spec.h"
 
 namespace lumeno::desktop {
 

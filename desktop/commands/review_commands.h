@@ -3,7 +3,7 @@
 // unchecked; only the idea id of a vote is parsed here, under the service lock.
 #pragma once
 
-#include "desktop/commands/command_table.h"
+#include "desktop/runtime/command_spec.h"
 
 namespace lumeno::desktop {
 

@@ -4,7 +4,7 @@
 // the core as sent.
 #pragma once
 
-#include "desktop/commands/command_table.h"
+#include "desktop/runtime/command_spec.h"
 
 namespace lumeno::desktop {
 

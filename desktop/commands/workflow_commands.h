@@ -3,7 +3,7 @@
 // go to the core as sent; the edits write no log.
 #pragma once
 
-#include "desktop/commands/command_table.h"
+#include "desktop/runtime/command_spec.h"
 
 namespace lumeno::desktop {
 

@@ -20,7 +20,7 @@
 #include "core/json_text.h"
 #include "desktop/runtime/app_state.h"
 #include "desktop/runtime/command_result.h"
-#include "desktop/commands/command_table.h"
+#include "desktop/runtime/command_spec.h"
 #include "desktop/runtime/task_pool.h"
 
 namespace lumeno::desktop {
@@ -38,8 +38,8 @@ struct CommandCall {
 
 class CommandRuntime {
  public:
-  CommandRuntime(AppState& state, std::vector<CommandSpec> table = command_table(),
-                 size_t workers = TaskPool::default_worker_count());
+  // `table` is every command the runtime serves (the application's: command_table()).
+  CommandRuntime(AppState& state, std::vector<CommandSpec> table, size_t workers = TaskPool::default_worker_count());
   CommandRuntime(const CommandRuntime&) = delete;
   CommandRuntime& operator=(const CommandRuntime&) = delete;
   // Waits for the calls in flight.

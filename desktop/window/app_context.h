@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/result.h"
+#include "desktop/runtime/vocabulary.h"
 #include "desktop/window/page_assets.h"
 
 namespace lumeno::desktop {

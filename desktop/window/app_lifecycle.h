@@ -1,6 +1,6 @@
-// The program's start and end around the window: setup_app opens the vault as the user,
-// takes the start-up backup and makes the AppState with its command runtime; on_run_event
-// takes the exit backup once the data commands in flight are done.
+// The program's start and end around the window: setup_app finds the vault folder, opens it
+// through the runtime's open_app (the start-up backup with it) and makes the command runtime;
+// on_run_event takes the exit backup once the data commands in flight are done.
 #pragma once
 
 #include <memory>
@@ -8,9 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "core/result.h"
 #include "desktop/runtime/app_state.h"
 #include "desktop/runtime/command_runtime.h"
+#include "desktop/runtime/start_and_exit.h"
+#include "desktop/runtime/vocabulary.h"
 #include "desktop/window/vault_dir.h"
 
 namespace lumeno::desktop {
@@ -23,7 +24,6 @@ struct ManagedState {
   std::unique_ptr<AppState> app_state;
   std::unique_ptr<CommandRuntime> runtime;
   std::optional<AppGuard> exit_hold;
-
 };
 
 enum class RunEvent { Ready, ExitRequested, Exit };
@@ -31,9 +31,6 @@ enum class RunEvent { Ready, ExitRequested, Exit };
 // Fails when no data folder is found or the vault cannot be opened; a failed start-up backup is
 // a line on `err` only.
 core::Result<ManagedState> setup_app(const DataHomeEnvironment& env, std::ostream& err);
-
-// "Failed to setup app: error encountered during setup hook: {}"
-std::string setup_failure_text(const core::Error& error);
 
 // On ExitRequested only: waits for the service lock (every data command that was in flight
 // has then committed and written its journal line), keeps it, and takes the exit backup

@@ -10,9 +10,8 @@
 #include <variant>
 
 #include "api_dto/json_arguments.h"
-#include "core/json_text.h"
-#include "core/result.h"
 #include "desktop/runtime/command_result.h"
+#include "desktop/runtime/vocabulary.h"
 
 namespace lumeno::desktop {
 

@@ -5,8 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "core/json_text.h"
-#include "core/result.h"
+#include "desktop/runtime/vocabulary.h"
 
 namespace lumeno::desktop {
 

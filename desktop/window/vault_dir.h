@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/result.h"
+#include "desktop/runtime/vocabulary.h"
 
 namespace lumeno::desktop {
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "desktop/commands/command_table.h"
 #include "desktop/runtime/error_payload.h"
 #include "desktop/runtime/id_lists.h"
 #include "support/allocation_failure.h"

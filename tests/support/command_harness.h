@@ -17,6 +17,7 @@
 #include "api_dto/json_arguments.h"
 #include "core/statement.h"
 #include "core/vault_open.h"
+#include "desktop/commands/command_table.h"
 #include "desktop/runtime/command_runtime.h"
 #include "support/temp_dir.h"
 #include "support/test_vault.h"
@@ -39,7 +40,7 @@ class CommandHarness {
  public:
   explicit CommandHarness(core::Role role = core::Role::WriteFull)
       : state_(dir_.path() / "LumenoVault", open_test_vault(dir_.path() / "LumenoVault"), role),
-        runtime_(std::make_unique<desktop::CommandRuntime>(state_)) {}
+        runtime_(std::make_unique<desktop::CommandRuntime>(state_, desktop::command_table())) {}
 
   // Invokes the command and waits for its answer.
   desktop::CommandResult call(const std::string& name, core::Json args = core::Json::object()) {
