@@ -196,10 +196,7 @@ void GtkMainWindow::handle_bridge_message(JSCValue* message, WebKitScriptMessage
   if (!parsed.ok()) return reply_on_main_thread(std::move(pending), CommandResult::rejection(parsed.error().text()));
 
   if (auto* invoke = std::get_if<InvokeMessage>(&*parsed)) {
-    if (runtime_ == nullptr) {
-      return reply_on_main_thread(std::move(pending), CommandResult::rejection("the application is not ready"));
-    }
-    runtime_->invoke({std::move(invoke->command), std::move(invoke->args),
+    calls_.invoke({std::move(invoke->command), std::move(invoke->args),
                       [pending = std::move(pending)](CommandResult result) mutable {
                         reply_on_main_thread(std::move(pending), result);
                       },

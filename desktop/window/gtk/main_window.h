@@ -1,6 +1,6 @@
 // The window "main" on GTK 3 with WebKitGTK: the web view with the page's bridge, the close
 // request held while the page asks for it, and the ShellWindow steps of quick capture. The
-// page's calls reach the command runtime once attach_runtime has been called.
+// page's calls wait until attach_runtime has been called, then reach the command runtime.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -10,6 +10,7 @@
 
 #include "desktop/runtime/command_runtime.h"
 #include "desktop/window/app_context.h"
+#include "desktop/window/early_calls.h"
 #include "desktop/window/shell_window.h"
 
 namespace lumeno::desktop {
@@ -21,7 +22,7 @@ class GtkMainWindow final : public ShellWindow {
   GtkMainWindow(const GtkMainWindow&) = delete;
   GtkMainWindow& operator=(const GtkMainWindow&) = delete;
 
-  void attach_runtime(CommandRuntime* runtime) { runtime_ = runtime; }
+  void attach_runtime(CommandRuntime& runtime) { calls_.attach(runtime); }
   void load_page();
   void open();  // shown and maximised
   bool alive() const { return window_ != nullptr; }
@@ -44,7 +45,7 @@ class GtkMainWindow final : public ShellWindow {
 
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  CommandRuntime* runtime_ = nullptr;
+  EarlyCalls calls_;
   std::function<void()> on_destroyed_;
 };
 
