@@ -38,7 +38,10 @@ struct PendingReply {
 
 gboolean complete_reply(gpointer data) {
   std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
-  JSCValue* value = jsc_value_new_string(pending->context, pending->text.c_str());
+  // The text's length is known: the page's string is made from the bytes as they stand.
+  GBytes* bytes = g_bytes_new_static(pending->text.data(), pending->text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
+  g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(pending->reply, value);
   g_object_unref(value);
   return G_SOURCE_REMOVE;
@@ -46,8 +49,8 @@ gboolean complete_reply(gpointer data) {
 
 // Queued, never run in place: a worker thread must not touch the web view even when the main
 // loop has stopped.
-void reply_on_main_thread(std::unique_ptr<PendingReply> pending, const CommandResult& result) {
-  pending->text = bridge_reply_text(result);
+void reply_on_main_thread(std::unique_ptr<PendingReply> pending, CommandResult result) {
+  pending->text = bridge_reply_text(std::move(result));
   g_idle_add_full(G_PRIORITY_DEFAULT, complete_reply, pending.release(), nullptr);
 }
 
@@ -198,7 +201,7 @@ void GtkMainWindow::handle_bridge_message(JSCValue* message, WebKitScriptMessage
   if (auto* invoke = std::get_if<InvokeMessage>(&*parsed)) {
     calls_.invoke({std::move(invoke->command), std::move(invoke->args),
                       [pending = std::move(pending)](CommandResult result) mutable {
-                        reply_on_main_thread(std::move(pending), result);
+                        reply_on_main_thread(std::move(pending), std::move(result));
                       },
                       std::move(invoke->duplicate)});
     return;
