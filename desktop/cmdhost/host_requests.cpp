@@ -7,6 +7,7 @@
 
 #include "api_dto/json_arguments.h"
 #include "api_dto/json_writer.h"
+#include "desktop/runtime/request_nesting.h"
 
 namespace lumeno::desktop {
 
@@ -60,8 +61,8 @@ void AnswerWriter::write(const core::Json& id, const CommandResult& result) {
 }
 
 void handle_request_line(CommandRuntime& runtime, std::string_view line, AnswerWriter& writer) {
-  if (core::json_nesting_exceeds_limit(line)) {
-    writer.write(nullptr, CommandResult::rejection("request is not valid JSON: recursion limit exceeded"));
+  if (auto nesting = check_request_nesting(line); !nesting.ok()) {
+    writer.write(nullptr, CommandResult::rejection(nesting.error().text()));
     return;
   }
   // Read from the text, so that a field repeated inside "args" is still seen.

@@ -140,6 +140,27 @@ void CommandRuntime::invoke(CommandCall call) {
   call.respond(std::move(rejected));
 }
 
+void CommandRuntime::post(TaskPool::Task task) {
+  {
+    std::lock_guard lock(idle_mutex_);
+    ++in_flight_;
+  }
+  // Leaves the flight however the task ends, a throw included (the pool contains it).
+  struct Landing {
+    CommandRuntime* runtime;
+    ~Landing() { runtime->leave_flight(); }
+  };
+  try {
+    pool_.post([this, task = std::move(task)]() mutable {
+      Landing landing{this};
+      task();
+    });
+  } catch (...) {
+    leave_flight();
+    throw;
+  }
+}
+
 void CommandRuntime::wait_idle() {
   std::unique_lock lock(idle_mutex_);
   idle_.wait(lock, [this] { return in_flight_ == 0; });
@@ -152,10 +173,14 @@ void CommandRuntime::finish(CommandCall& call, CommandResult result) noexcept {
   } catch (...) {
     // The page is gone or the answer could not be written; the call is over either way.
   }
+  leave_flight(large);
+}
+
+void CommandRuntime::leave_flight(bool large_answer) noexcept {
   bool give_back = false;
   {
     std::lock_guard lock(idle_mutex_);
-    large_answer_since_idle_ = large_answer_since_idle_ || large;
+    large_answer_since_idle_ = large_answer_since_idle_ || large_answer;
     if (--in_flight_ == 0) {
       give_back = std::exchange(large_answer_since_idle_, false);
       idle_.notify_all();

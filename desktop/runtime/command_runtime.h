@@ -53,6 +53,11 @@ class CommandRuntime {
   // "Command {} not found".
   void invoke(CommandCall call);
 
+  // Runs `task` on a worker, counted in flight as a call is (wait_idle waits for it too): a
+  // shell reads what it receives there, off its own thread, and starts the calls from it.
+  // Throws only when the task cannot be queued (no memory); the task is then dropped.
+  void post(TaskPool::Task task);
+
   // Returns once every call started so far has been answered.
   void wait_idle();
 
@@ -71,6 +76,9 @@ class CommandRuntime {
   // Runs the holder, then every holder its release hands to this worker, one after another.
   void run_holders(Holder holder) noexcept;
   void finish(CommandCall& call, CommandResult result) noexcept;
+  // A call or task is over; after a large answer, the last one to leave gives the heap's free
+  // pages back.
+  void leave_flight(bool large_answer = false) noexcept;
 
   AppState& state_;
   std::vector<CommandSpec> table_;

@@ -1,8 +1,11 @@
 #include "desktop/window/bridge_message.h"
 
+#include "desktop/runtime/request_nesting.h"
+
 namespace lumeno::desktop {
 
 core::Result<BridgeMessage> parse_bridge_message(std::string_view text) {
+  TRY(check_request_nesting(text));
   // Read from the text, so that a key repeated inside "args" is still seen.
   auto parsed = core::parse_member_arguments_json(text, "args");
   if (!parsed.ok()) return core::plain("bridge message is not valid JSON: " + parsed.error().text());

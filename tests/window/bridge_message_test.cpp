@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "desktop/window/bridge_script.h"
 
 namespace lumeno::desktop {
@@ -38,6 +41,44 @@ TEST(BridgeMessageTest, RefusesWhatIsNoMessage) {
   for (const char* text : {"", "not json", "[]", "{}", R"({"kind":1})", R"({"kind":"eval"})",
                            R"({"kind":"invoke"})", R"({"kind":"invoke","cmd":7})"}) {
     EXPECT_FALSE(parse_bridge_message(text).ok()) << text;
+  }
+}
+
+// Copying a tree nested this deep (the arguments are copied on their way to the command) ran the
+// stack out and ended the window; the text is refused before it is parsed, as lumeno-cmdhost
+// refuses its request lines.
+TEST(BridgeMessageTest, RefusesNestingDeeperThanTheLimitBeforeParsing) {
+  auto nested = [](int levels, char open, char close) { return std::string(levels, open) + std::string(levels, close); };
+  auto objects = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"a":)";
+    return text + "1" + std::string(levels, '}');
+  };
+  const std::string invoke = R"({"kind":"invoke","cmd":"idea_list","args":)";
+  struct Case {
+    const char* label;
+    std::string text;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"objects in args", invoke + objects(100000) + "}", true},
+      {"arrays in args", invoke + R"({"x":)" + nested(100000, '[', ']') + "}}", true},
+      {"beside args", R"({"kind":"invoke","cmd":"idea_list","args":{},"x":)" + nested(100000, '[', ']') + "}", true},
+      {"arrays around the message", nested(100000, '[', ']'), true},
+      {"one level past the limit", invoke + R"({"x":)" + nested(127, '[', ']') + "}}", true},
+      {"the most allowed", invoke + R"({"x":)" + nested(126, '[', ']') + "}}", false},
+      {"brackets inside a text", invoke + R"({"x":")" + std::string(100000, '[') + R"("}})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto parsed = parse_bridge_message(c.text);
+    if (c.refused) {
+      ASSERT_FALSE(parsed.ok());
+      EXPECT_EQ(parsed.error().text(), "request is not valid JSON: recursion limit exceeded");
+    } else {
+      ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+      EXPECT_EQ(std::get<InvokeMessage>(*parsed).command, "idea_list");
+    }
   }
 }
 

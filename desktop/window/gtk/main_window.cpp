@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/runtime/error_payload.h"
 #include "desktop/window/app_config.h"
 #include "desktop/window/app_origin.h"
 #include "desktop/window/bridge_message.h"
@@ -47,11 +48,45 @@ gboolean complete_reply(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// Queued, never run in place: a worker thread must not touch the web view even when the main
-// loop has stopped.
-void reply_on_main_thread(std::unique_ptr<PendingReply> pending, CommandResult result) {
-  pending->text = bridge_reply_text(std::move(result));
-  g_idle_add_full(G_PRIORITY_DEFAULT, complete_reply, pending.release(), nullptr);
+// The answer to one bridge message, given on any thread: its text is written there, and the
+// reply object is only touched on the main thread, through a queued task, never in place (a
+// worker thread must not touch the web view even when the main loop has stopped). Dropped
+// unanswered (a call lost on the way), it answers "internal server error", so the page never
+// waits for ever and the reply is never let go on a worker.
+class PageReply {
+ public:
+  PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : pending_(std::make_unique<PendingReply>(reply, context)) {}
+  PageReply(PageReply&&) noexcept = default;
+  PageReply& operator=(PageReply&&) = delete;
+  ~PageReply() {
+    if (pending_) answer(CommandResult::rejection(error_payload("internal server error", "internal_error")));
+  }
+
+  void operator()(CommandResult result) { answer(std::move(result)); }
+
+ private:
+  void answer(CommandResult result) noexcept {
+    if (!pending_) return;
+    try {
+      pending_->text = bridge_reply_text(std::move(result));
+    } catch (...) {
+      pending_->text.clear();  // no memory for the text: the page's bridge fails the call
+    }
+    g_idle_add_full(G_PRIORITY_DEFAULT, complete_reply, pending_.release(), nullptr);
+  }
+
+  std::unique_ptr<PendingReply> pending_;
+};
+
+// Queued for the main thread, in order with the replies.
+void post_to_main(BridgeInbox::MainThreadTask task) {
+  auto run = [](gpointer data) -> gboolean {
+    std::unique_ptr<BridgeInbox::MainThreadTask> owned(static_cast<BridgeInbox::MainThreadTask*>(data));
+    (*owned)();
+    return G_SOURCE_REMOVE;
+  };
+  g_idle_add_full(G_PRIORITY_DEFAULT, run, new BridgeInbox::MainThreadTask(std::move(task)), nullptr);
 }
 
 std::string current_uri(WebKitWebView* view) {
@@ -77,7 +112,9 @@ WebKitUserContentManager* content_manager_with_bridge() {
 
 GtkMainWindow::GtkMainWindow(WebKitWebContext* web_context, const AppContext& context,
                              std::function<void()> on_destroyed)
-    : on_destroyed_(std::move(on_destroyed)) {
+    : inbox_(std::make_unique<BridgeInbox>(
+          BridgeInbox::Shell{post_to_main, [this](WindowRequest request) { on_window_request(request); }})),
+      on_destroyed_(std::move(on_destroyed)) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   std::string title(kMainWindowTitle);
   std::string label(kMainWindowLabel);
@@ -183,31 +220,21 @@ gboolean GtkMainWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* m
   return TRUE;
 }
 
-void GtkMainWindow::handle_bridge_message(JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(message));
+void GtkMainWindow::handle_bridge_message(JSCValue* message, WebKitScriptMessageReply* raw_reply) {
+  PageReply reply(raw_reply, jsc_value_get_context(message));
   // Only our own page, checked at every call: the bridge is never served to another origin.
   if (view_ == nullptr || !is_app_uri(current_uri(view_))) {
-    return reply_on_main_thread(std::move(pending), CommandResult::rejection("the bridge serves only the application's page"));
+    return reply(CommandResult::rejection("the bridge serves only the application's page"));
   }
-  if (!jsc_value_is_string(message)) {
-    return reply_on_main_thread(std::move(pending), CommandResult::rejection("bridge message is not a text"));
-  }
-  gchar* raw = jsc_value_to_string(message);
-  std::string text = raw != nullptr ? raw : "";
-  g_free(raw);
-  core::Result<BridgeMessage> parsed = parse_bridge_message(text);
-  if (!parsed.ok()) return reply_on_main_thread(std::move(pending), CommandResult::rejection(parsed.error().text()));
+  if (!jsc_value_is_string(message)) return reply(CommandResult::rejection("bridge message is not a text"));
+  inbox_->hand_over(MessageText(jsc_value_to_string(message), g_free), std::move(reply));
+}
 
-  if (auto* invoke = std::get_if<InvokeMessage>(&*parsed)) {
-    calls_.invoke({std::move(invoke->command), std::move(invoke->args),
-                      [pending = std::move(pending)](CommandResult result) mutable {
-                        reply_on_main_thread(std::move(pending), std::move(result));
-                      },
-                      std::move(invoke->duplicate)});
-    return;
-  }
-  reply_on_main_thread(std::move(pending), CommandResult::success(nullptr));
-  if (std::holds_alternative<CloseMessage>(*parsed)) {
+void GtkMainWindow::attach_runtime(CommandRuntime& runtime) { inbox_->attach(runtime); }
+
+void GtkMainWindow::on_window_request(WindowRequest request) {
+  if (window_ == nullptr) return;
+  if (request == WindowRequest::Close) {
     gtk_window_close(GTK_WINDOW(window_));
   } else {
     gtk_widget_destroy(window_);

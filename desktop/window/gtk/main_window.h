@@ -1,16 +1,18 @@
 // The window "main" on GTK 3 with WebKitGTK: the web view with the page's bridge, the close
 // request held while the page asks for it, and the ShellWindow steps of quick capture. The
-// page's calls wait until attach_runtime has been called, then reach the command runtime.
+// page's calls wait in the bridge's inbox until attach_runtime has been called, then reach the
+// command runtime through it.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 
 #include "desktop/runtime/command_runtime.h"
 #include "desktop/window/app_context.h"
-#include "desktop/window/early_calls.h"
+#include "desktop/window/bridge_inbox.h"
 #include "desktop/window/shell_window.h"
 
 namespace lumeno::desktop {
@@ -22,7 +24,7 @@ class GtkMainWindow final : public ShellWindow {
   GtkMainWindow(const GtkMainWindow&) = delete;
   GtkMainWindow& operator=(const GtkMainWindow&) = delete;
 
-  void attach_runtime(CommandRuntime& runtime) { calls_.attach(runtime); }
+  void attach_runtime(CommandRuntime& runtime);
   void load_page();
   void open();  // shown and maximised
   bool alive() const { return window_ != nullptr; }
@@ -40,12 +42,13 @@ class GtkMainWindow final : public ShellWindow {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer self);
-  void handle_bridge_message(JSCValue* message, WebKitScriptMessageReply* reply);
+  void handle_bridge_message(JSCValue* message, WebKitScriptMessageReply* raw_reply);
+  void on_window_request(WindowRequest request);
   void run_in_page(const std::string& script, std::move_only_function<void(core::Status)> done);
 
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  EarlyCalls calls_;
+  std::unique_ptr<BridgeInbox> inbox_;
   std::function<void()> on_destroyed_;
 };
 

@@ -1,5 +1,6 @@
 #include "desktop/window/gtk/shell_run.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -16,6 +17,7 @@
 #include "desktop/window/gtk/main_window.h"
 #include "desktop/window/gtk/page_scheme.h"
 #include "desktop/window/quick_capture.h"
+#include "desktop/window/vault_instance.h"
 #include "desktop/window/vault_opening.h"
 
 namespace lumeno::desktop {
@@ -28,6 +30,19 @@ void request_exit() {
 
 // How long SIGTERM and SIGINT wait for the page to write its pending saves and close the window.
 constexpr std::chrono::milliseconds kSignalCloseGrace{5000};
+// How long a second start on a vault waits for the first program to answer (it may still be
+// opening the vault, which it does before it listens).
+constexpr std::chrono::milliseconds kFirstProgramPatience{10000};
+
+// One program per vault: a later start asks the first one to bring its window forward and ends
+// here with exit code 0, without opening the vault or the web view's storage beside it.
+VaultInstance claim_vault_or_end(const std::filesystem::path& vault_dir) {
+  InstanceClaim claim = claim_vault(vault_dir, kFirstProgramPatience);
+  if (auto* first = std::get_if<VaultInstance>(&claim)) return std::move(*first);
+  if (std::get<AlreadyRunning>(claim) == AlreadyRunning::Unreachable) std::cerr << already_running_text(vault_dir) << "\n";
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
 
 // Web storage and caches persist beside the vault, so preferences and drafts survive restarts.
 WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& vault_dir) {
@@ -48,14 +63,6 @@ WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& v
   return context;
 }
 
-std::string display_failure() {
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    return "no display: DISPLAY and WAYLAND_DISPLAY are unset (without a desktop, run it under Xvfb: "
-           "xvfb-run -a build/bin/lumeno)";
-  }
-  return "cannot open the display";
-}
-
 // Once the opening has ended: a failed one stops the program, a finished one gives the window
 // its runtime. The outcome is taken once, whichever comes first: the loop, or the exit.
 void take_opened_vault(VaultOpening& opening, ManagedState& state, GtkMainWindow& window) {
@@ -69,6 +76,14 @@ void take_opened_vault(VaultOpening& opening, ManagedState& state, GtkMainWindow
   window.attach_runtime(*state.runtime);
 }
 
+std::string display_failure() {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    return "no display: DISPLAY and WAYLAND_DISPLAY are unset (without a desktop, run it under Xvfb: "
+           "xvfb-run -a build/bin/lumeno)";
+  }
+  return "cannot open the display";
+}
+
 }  // namespace
 
 void run(const EmbeddedPage& page) {
@@ -78,15 +93,22 @@ void run(const EmbeddedPage& page) {
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) stop_start_up("failed to build Lumeno desktop app: " + display_failure());
 
+  // SIGTERM and SIGINT close the window as its close button does, so the page keeps its close
+  // hold. Watched from here on: one that comes before the loop runs (while the vault is claimed)
+  // waits for it, and the window is there by then.
+  static GtkMainWindow* main_window = nullptr;
+  static ExitSignals signals([] { return main_window != nullptr && main_window->request_close(); }, request_exit,
+                             kSignalCloseGrace);
+
   DataHomeEnvironment environment = DataHomeEnvironment::from_process();
   core::Result<std::filesystem::path> vault_dir = resolve_vault_dir(environment);
+  // Without a vault folder there is nothing to hold; set-up then fails and says why.
+  static VaultInstance instance = vault_dir.ok() ? claim_vault_or_end(*vault_dir) : VaultInstance();
   WebKitWebContext* web_context = make_web_context(vault_dir.ok() ? std::optional(*vault_dir) : std::nullopt);
   serve_page_scheme(web_context, context);
 
   static GtkMainWindow window(web_context, context, request_exit);
-  // SIGTERM and SIGINT close the window as its close button does, so the page keeps its close
-  // hold. Watched from here on: one that comes before the loop runs waits for it.
-  static ExitSignals signals([] { return window.request_close(); }, request_exit, kSignalCloseGrace);
+  main_window = &window;
   register_quick_capture_shortcut([] {
     on_quick_capture_shortcut(window.alive() ? &window : nullptr, kQuickCaptureShortcut, ShortcutState::Pressed,
                               std::cerr);
@@ -95,6 +117,16 @@ void run(const EmbeddedPage& page) {
   // its own; the page's calls wait in the window until the runtime is attached, on this thread.
   window.load_page();
   window.open();
+  // Later starts on this vault are answered from here on; until then they wait in the queue.
+  if (instance.listener() >= 0) {
+    g_unix_fd_add(instance.listener(), G_IO_IN, [](gint, GIOCondition, gpointer) -> gboolean {
+      if (instance.take_requests() > 0 && window.alive()) {
+        (void)window.show();
+        (void)window.set_focus();
+      }
+      return G_SOURCE_CONTINUE;
+    }, nullptr);
+  }
   static ManagedState state;
   static VaultOpening opening(environment, std::cerr, [] {
     g_idle_add_full(G_PRIORITY_HIGH, [](gpointer) {
@@ -103,6 +135,7 @@ void run(const EmbeddedPage& page) {
     }, nullptr, nullptr);
   });
   gtk_main();
+  instance.stop_listening();
 
   // A window closed before the opening ended: the exit waits for it, then backs up as usual.
   opening.wait();

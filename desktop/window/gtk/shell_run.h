@@ -1,5 +1,5 @@
-// The program's whole start on GTK: the context, the window with its page, the shortcut,
-// setup_app, the event loop, and the exit. Never returns.
+// The program's whole start on GTK: the context, one program per vault, the window with its
+// page, the shortcut, setup_app, the event loop, and the exit. Never returns.
 #pragma once
 
 #include "desktop/window/page_assets.h"

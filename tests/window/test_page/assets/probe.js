@@ -73,6 +73,19 @@ async function checks() {
   );
   const payload = await rejection(shell.invoke('idea_get', { id: 'idea_missing' }));
   expect('error payload', JSON.parse(payload).error_code !== undefined);
+  // Messages nested deeper than any call needs, posted straight to the channel as a hostile page
+  // would: each is refused before it is read, and the bridge goes on.
+  const channel = window.webkit.messageHandlers.lumeno;
+  const deep = (levels) => '{"a":'.repeat(levels) + '1' + '}'.repeat(levels);
+  for (const text of [
+    `{"kind":"invoke","cmd":"idea_list","args":${deep(100000)}}`,
+    `{"kind":"invoke","cmd":"idea_list","args":{},"x":${deep(100000)}}`,
+    '['.repeat(100000) + ']'.repeat(100000),
+  ]) {
+    const answer = JSON.parse(await channel.postMessage(text));
+    expect('deep message refused', answer.ok === false && answer.error === 'request is not valid JSON: recursion limit exceeded');
+  }
+  expect('bridge after deep messages', Array.isArray(await shell.invoke('idea_list', {})));
   const id = await shell.invoke('idea_add', { title: 'probe: added through the bridge', body: '' });
   expect('idea_add answer', typeof id === 'string' && id.startsWith('idea_'));
   const idea = await shell.invoke('idea_get', { id });
