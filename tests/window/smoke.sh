@@ -159,6 +159,27 @@ backed_up_titles | grep -qx "probe: start 2" || fail "the second start did not f
 held=$(backed_up_titles | grep -cx "probe: saved while the close was held" || true)
 ((held == 2)) || fail "SIGTERM went past the page's close hold (saves made while held: $held of 2)"
 
+echo "smoke: an answer of more than a megabyte reaches the page whole"
+# 2,000 ideas whose titles are 198 characters, mostly three-byte ones: their listing is about
+# 1.4 MB of JSON. The vault is made by the command host, without its backups, so the start is
+# seen to take its own.
+export XDG_DATA_HOME="$work/probe-large-data"
+vault="$XDG_DATA_HOME/app.lumeno.local/LumenoVault"
+mkdir -p "$vault"
+filler=$(printf '大%.0s' $(seq 180))
+{
+  for i in $(seq 0 1999); do
+    printf '{"id":%d,"cmd":"idea_add","args":{"title":"probe: large %d %s","body":""}}\n' "$i" "$i" "$filler"
+  done
+  echo '{"id":2000,"cmd":"idea_add","args":{"title":"probe: large answer of 2000","body":""}}'
+} | "$bin/lumeno-cmdhost" --vault "$vault" >"$work/probe-large-vault.log" 2>&1 || fail "the command host could not make the large vault"
+rm -rf "$vault/backups"
+start probe-large "$bin/lumeno-probe" probe-large
+wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
+"$bin/send-close-request" "$(main_window)"
+finish probe-large
+backed_up_titles | grep -qx "probe: large answer whole" || fail "the listing of more than a megabyte did not reach the page whole"
+
 echo "smoke: a page that holds the close for good: SIGTERM waits, then exits after its grace time"
 start probe-hung "$bin/lumeno-probe" probe
 wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"
