@@ -12,21 +12,23 @@
 #   web view's overlay scroll indicators fading, do not count; an empty window and the boot splash
 #   are never settled). For Lumeno that is the map drawn with its cards, for the bare window its
 #   page painted;
-# - once its memory has stopped growing, over the program and every process it started (the web
-#   and network processes and their sandbox launchers): Pss_Anon summed (the memory that is the
-#   process tree's own: anonymous pages, shared ones split between the sharers), and RSS and PSS
-#   summed beside it.
+# - 10 s after that last change, over the program and every process it started (the web and
+#   network processes and their sandbox launchers, if any): Pss_Anon summed (the memory that is
+#   the process tree's own: anonymous pages, shared ones split between the sharers), and RSS and
+#   PSS summed beside it.
 # It prints every start, the medians with their spread, and the difference. The settled screens
 # of the first counted run, the times of every change of the screen (*.watch) and the memory per
 # process of every start (*.memory) stay in build-bench/
 # window_start/. VAULT: an existing vault folder to copy instead of making one (about a minute).
 # LUMENO_PROGRAM: another build of the program to measure in its place (such as an earlier one,
-# to compare before and after under the same load).
+# to compare before and after under the same load). On a machine busy with other work the times
+# spread widely; `nice -n -10 bash bench/window_start.sh` lessens that for both programs alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 given_vault=${2:-}
 quiet_ms=2000
+memory_after_s=10
 
 bash scripts/build-page >/dev/null
 build=build-bench
@@ -98,14 +100,10 @@ measure() {
   until grep -q '^pid' "$watch" 2>/dev/null; do sleep 0.05; done
   program_pid=$(awk '/^pid/ {print $2}' "$watch")
   settled=$(awk '/^settled_ms/ {print $2}' "$watch")
-  # Memory once it no longer grows by more than 1 MB over a second (at most 20 s).
-  previous=0
-  for _ in $(seq 20); do
-    sleep 1
-    read -r _ now _ <<<"$(tree_memory "$program_pid" /dev/null)"
-    ((now <= previous + 1024)) && break
-    previous=$now
-  done
+  # The watcher answers 2 s after the last change; the memory is read 10 s after it, once what
+  # the start left behind has been let go (the web view frees a large answer's copies some
+  # seconds after the page has it, and measures its own memory every 2 s).
+  sleep $((memory_after_s - quiet_ms / 1000))
   memory=$(tree_memory "$program_pid" "$out/$name-$run.memory")
   kill -TERM "$program_pid"
   wait "$watch_pid" || true
