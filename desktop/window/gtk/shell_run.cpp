@@ -44,21 +44,6 @@ VaultInstance claim_vault_or_end(const std::filesystem::path& vault_dir) {
   std::_Exit(0);
 }
 
-// The web process measures its own memory (its private anonymous pages) every 2 s. Over 25 MB it
-// gives back what it can: it collects the page's garbage, drops compiled code it can make again
-// and empties its caches; over 20 MB it only empties its caches. The page with a 10,000-idea map
-// settles at 22 MB so, from 29 MB (WebKit's own limits lie near the machine's memory, so it would
-// never do this). It is never killed for its size.
-WebKitMemoryPressureSettings* web_process_memory_pressure() {
-  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(settings, 100);  // MB
-  webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.20);
-  webkit_memory_pressure_settings_set_strict_threshold(settings, 0.25);
-  webkit_memory_pressure_settings_set_kill_threshold(settings, 0);
-  webkit_memory_pressure_settings_set_poll_interval(settings, 2.0);  // seconds
-  return settings;
-}
-
 // Web storage and caches persist beside the vault, so preferences and drafts survive restarts.
 WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& vault_dir) {
   WebKitWebsiteDataManager* data = nullptr;
@@ -71,10 +56,7 @@ WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& v
   } else {
     data = webkit_website_data_manager_new_ephemeral();
   }
-  WebKitMemoryPressureSettings* pressure = web_process_memory_pressure();
-  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
-                                                  "memory-pressure-settings", pressure, nullptr));
-  webkit_memory_pressure_settings_free(pressure);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   // One window with one page: no page cache, small memory caches.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
