@@ -12,7 +12,7 @@
 #   web view's overlay scroll indicators fading, do not count; an empty window and the boot splash
 #   are never settled). For Lumeno that is the map drawn with its cards, for the bare window its
 #   page painted;
-# - 10 s after that last change, over the program and every process it started (the web and
+# - 20 s after that last change, over the program and every process it started (the web and
 #   network processes and their sandbox launchers, if any): Pss_Anon summed (the memory that is
 #   the process tree's own: anonymous pages, shared ones split between the sharers), and RSS and
 #   PSS summed beside it.
@@ -28,7 +28,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 given_vault=${2:-}
 quiet_ms=2000
-memory_after_s=10
+memory_after_s=20
 
 bash scripts/build-page >/dev/null
 build=build-bench
@@ -100,9 +100,9 @@ measure() {
   until grep -q '^pid' "$watch" 2>/dev/null; do sleep 0.05; done
   program_pid=$(awk '/^pid/ {print $2}' "$watch")
   settled=$(awk '/^settled_ms/ {print $2}' "$watch")
-  # The watcher answers 2 s after the last change; the memory is read 10 s after it, once what
-  # the start left behind has been let go (the web view frees a large answer's copies some
-  # seconds after the page has it, and measures its own memory every 2 s).
+  # The watcher answers 2 s after the last change; the memory is read 20 s after it, once what
+  # the start left behind has been let go (the web view's two script engines, in the program and
+  # in the page, free a large answer's copies when they next collect, 5 to 15 s after it came).
   sleep $((memory_after_s - quiet_ms / 1000))
   memory=$(tree_memory "$program_pid" "$out/$name-$run.memory")
   kill -TERM "$program_pid"
