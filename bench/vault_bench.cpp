@@ -1,5 +1,6 @@
 // Benchmarks of the vault's hot paths on vaults of growing size: opening (the integrity check
-// reads the whole file), full-text search, the LIKE fallback and listing.
+// reads the whole file), full-text search, the LIKE fallback, the substring search of Chinese,
+// Japanese and Korean text, and listing.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -72,6 +73,18 @@ void BM_SearchLikeFallback(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SearchLikeFallback)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// A Chinese query is a LIKE scan of every title and body; this one matches nothing, so the
+// limit never ends the scan early.
+void BM_SearchUnspacedScript(benchmark::State& state) {
+  BenchVault vault(state.range(0));
+  auto app = core::open_as_user(vault.root());
+  for (auto _ : state) {
+    auto found = core::search_ideas(*app, "港口 果园", std::nullopt, 100);
+    benchmark::DoNotOptimize(found.ok());
+  }
+}
+BENCHMARK(BM_SearchUnspacedScript)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_ListIdeas(benchmark::State& state) {
   BenchVault vault(state.range(0));

@@ -32,7 +32,7 @@ memory_after_s=20
 
 bash scripts/build-page >/dev/null
 build=build-bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMENO_BUILD_TESTS=OFF -DLUMENO_BUILD_BENCH=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMENO_BUILD_TESTS=OFF -DLUMENO_BUILD_BENCH=ON -DLUMENO_WERROR=ON >/dev/null
 cmake --build "$build" --target lumeno lumeno-cmdhost window-settle-watch >/dev/null
 # shellcheck disable=SC2046
 cc -O2 -Wall -Wextra -Werror bench/bare_window.c -o "$build/bin/bare-window" $(pkg-config --cflags --libs webkit2gtk-4.1)

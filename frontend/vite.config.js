@@ -1,14 +1,30 @@
 import { defineConfig } from 'vite';
+import { configDefaults } from 'vitest/config';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
+
+// Component tests, named as Svelte names them; they run in jsdom. Any other test file that needs
+// a DOM says so in its first line: // @vitest-environment jsdom
+const TESTS = ['src/**/*.test.js', 'tests/**/*.test.js'];
+const COMPONENT_TESTS = '**/*.svelte.test.js';
 
 export default defineConfig({
   plugins: [svelte()],
   base: './',
-  // Component tests mount Svelte's browser build in jsdom, not its server build.
+  // Tests run Svelte's browser build (components mount in jsdom), not its server build.
   resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
   build: { outDir: 'dist', emptyOutDir: true, target: 'es2022' },
   test: {
-    environment: 'jsdom',
-    include: ['src/**/*.test.js', 'tests/**/*.test.js'],
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: 'unit',
+          environment: './tests/support/noDomEnvironment.js',
+          include: TESTS,
+          exclude: [...configDefaults.exclude, COMPONENT_TESTS],
+        },
+      },
+      { extends: true, test: { name: 'dom', environment: 'jsdom', include: [COMPONENT_TESTS] } },
+    ],
   },
 });

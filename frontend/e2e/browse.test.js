@@ -1,7 +1,7 @@
 // Trash, archive and the top bar search against the real host.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withApp } from './harness.js';
+import { imagesDone, withApp } from './harness.js';
 
 async function addIdea(host, title, body = '', state = undefined) {
   const id = await host.send('idea_add', { title, body, ...(state ? { workflowStateId: state } : {}) });
@@ -112,7 +112,8 @@ test('archive: read-only document renders a hostile body inert; links open outsi
       await page.locator('.archive-row', { hasText: 'Hostile' }).click();
       const doc = page.getByRole('region', { name: '想法详情' });
       await doc.locator('.md-preview h1', { hasText: 'Heading' }).waitFor();
-      await page.waitForTimeout(200);
+      await imagesDone(doc.locator('.md-preview'));
+      await app.settle();
       assert.equal(await page.evaluate(() => window.__pwned), undefined);
       const inert = await doc.locator('.md-preview').evaluate((el) => ({
         scripts: el.querySelectorAll('script').length,
@@ -196,7 +197,7 @@ test('search: one lower-cased idea_search after the debounce, three groups, open
         }
       });
       await page.locator('.global-search-group').first().waitFor();
-      await page.waitForTimeout(400);
+      await app.settle();
       assert.deepEqual(app.commandsNamed('idea_search').map((c) => c.args), [
         { query: 'milk', workflowStateId: null, limit: 8 },
       ]);

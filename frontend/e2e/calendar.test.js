@@ -106,7 +106,7 @@ test('deleting asks first, then sends calendar_delete with its reason', async ()
       dialog.dismiss();
     });
     await page.getByRole('button', { name: '删除' }).click();
-    await page.waitForTimeout(200);
+    await app.settle();
     assert.deepEqual(asked, ['确认删除此事件？']);
     assert.equal(app.commandsNamed('calendar_delete').length, 0, 'no answer, no command');
 

@@ -71,9 +71,12 @@ export class CmdHost {
     return answer.value;
   }
 
-  // Ends the input: the host finishes the calls in flight, takes its exit backup and exits.
+  // Ends the input: the host finishes the calls in flight, takes its exit backup and exits 0;
+  // any other end (a sanitizer's report among them) rejects with what the host wrote.
   async close() {
     this.#child.stdin.end();
-    return this.#exited;
+    const code = await this.#exited;
+    if (code !== 0) throw new Error(`lumeno-cmdhost exited with ${code}: ${this.stderr}`);
+    return code;
   }
 }

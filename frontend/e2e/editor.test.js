@@ -1,7 +1,7 @@
 // The idea editor and the Markdown editor against the real host.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withApp } from './harness.js';
+import { imagesDone, withApp } from './harness.js';
 
 const DRAFT_KEY = 'lumeno:idea-draft';
 
@@ -88,7 +88,7 @@ test('an existing idea: quick keys give one idea_edit 1200 ms after the last, wi
     await body.click();
     await page.keyboard.press('End');
     await page.keyboard.type('abc', { delay: 150 });
-    await page.waitForTimeout(500);
+    // Saved once, 1200 ms or more after the last key (below): nothing right after it.
     assert.equal(app.commandsNamed('idea_edit').length, 0, 'nothing is saved right after the last key');
     await page.locator('[data-save-status="saved"]').waitFor();
     const { saving, lastInput } = await page.evaluate(() => window.__savingAt);
@@ -100,7 +100,7 @@ test('an existing idea: quick keys give one idea_edit 1200 ms after the last, wi
     // a blank title sends nothing and the state stays "Unsaved"
     app.clearCommands();
     await page.locator('.md-title').fill('   ');
-    await page.waitForTimeout(1600);
+    await app.settle({ within: 1500 }); // past the autosave's 1200 ms
     assert.equal(app.commandsNamed('idea_edit').length, 0);
     assert.equal(await page.locator('.idea-save-status').textContent(), '未保存');
     assert.equal(await page.locator('.idea-menu').getByRole('button', { name: '保存' }).isDisabled(), true);
@@ -118,7 +118,7 @@ test('an existing idea: quick keys give one idea_edit 1200 ms after the last, wi
     app.clearCommands();
     await page.getByRole('navigation', { name: '想法导航' }).getByRole('button', { name: '想法' }).click();
     await page.locator('.idea-editor').waitFor({ state: 'detached' });
-    for (let i = 0; i < 50 && app.commandsNamed('idea_edit').length === 0; i += 1) await page.waitForTimeout(20);
+    await app.settle();
     assert.deepEqual(app.commandsNamed('idea_edit').map((c) => c.args), [{ id, title: 'Harbour 2', body: 'left at once' }]);
     assert.deepEqual(app.pageErrors, []);
   });
@@ -181,7 +181,8 @@ test('preview: a hostile body renders inert, links open outside, the empty text;
     await page.locator('.v-filter-tab[data-mode="live"]').click();
     const preview = page.locator('.md-preview');
     await preview.locator('a', { hasText: 'out' }).waitFor();
-    await page.waitForTimeout(200);
+    await imagesDone(preview);
+    await app.settle();
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
     assert.equal(await preview.locator('script, form, [onerror]').count(), 0);
     assert.equal(await preview.locator('[href^="javascript"]').count(), 0);

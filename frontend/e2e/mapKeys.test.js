@@ -31,6 +31,20 @@ test('Escape clears the selection, then the selected pipe; Delete breaks a selec
   });
 });
 
+// Waits until the view, as worldTransform reads it, has panned left of `panX`.
+function pannedLeftOf(page, panX) {
+  return page.waitForFunction((limit) => {
+    const m = /translate\(([-\d.]+)px,/.exec(document.querySelector('.map-world').style.transform);
+    return m !== null && Number(m[1]) < limit;
+  }, panX);
+}
+
+// Waits until the view has stopped moving: no key held, no coasting, the page settled.
+async function viewAtRest(app) {
+  await app.page.locator('.map-canvas:not(.is-pressed)').waitFor();
+  await app.settle();
+}
+
 test('held W A S D keys pan the view; keys typed into a field do not', async () => {
   await withApp({}, async (app) => {
     const { page } = app;
@@ -38,18 +52,18 @@ test('held W A S D keys pan the view; keys typed into a field do not', async () 
     await page.locator('.map-canvas').click({ position: { x: 20, y: 20 } });
     const before = await worldTransform(page);
     await page.keyboard.down('d');
-    await page.waitForTimeout(300);
+    await pannedLeftOf(page, before.panX - 20);
     await page.keyboard.up('d');
-    await page.waitForTimeout(600);
+    await viewAtRest(app);
     const after = await worldTransform(page);
     assert.ok(after.panX < before.panX - 20, `panned left: ${before.panX} -> ${after.panX}`);
     assert.equal(after.panY, before.panY);
 
     await page.getByRole('combobox').or(page.locator('input[type="search"], .top-bar input')).first().focus();
     await page.keyboard.down('w');
-    await page.waitForTimeout(250);
+    await app.settle(); // a pan would have taken a step each frame
     await page.keyboard.up('w');
-    await page.waitForTimeout(300);
+    await viewAtRest(app);
     assert.deepEqual(await worldTransform(page), after);
   });
 });

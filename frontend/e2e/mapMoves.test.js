@@ -61,7 +61,7 @@ test('an illegal drop sends nothing, flashes the box and shows the hint; so does
     const own = await box(page, STATE.inbox).boundingBox();
     await drag(page, await center(card(page, id)), { x: own.x + own.width / 2, y: own.y + own.height - 10 });
     await page.locator(`.state-node.flash[data-state-id="${STATE.inbox}"]`).waitFor();
-    await page.waitForTimeout(300);
+    await app.settle();
     assert.equal(app.commandsNamed('idea_status').length, 0);
   });
 });

@@ -38,7 +38,8 @@ test('a box of more than 30 ideas renders only its visible rows; Shift+wheel scr
     await page.keyboard.down('Shift');
     await page.mouse.wheel(0, 400);
     await page.keyboard.up('Shift');
-    await page.waitForTimeout(100);
+    await inbox.locator('.state-card-list').evaluate((el) => el.scrollTop > 0 || new Promise((resolve) => el.addEventListener('scroll', resolve, { once: true })));
+    await app.settle();
     assert.deepEqual(await worldTransform(page), view, 'no zoom');
     assert.ok((await inbox.locator('.state-card-list').evaluate((el) => el.scrollTop)) > 0);
     const titles = await inbox.locator('.map-card').allTextContents();

@@ -58,7 +58,7 @@ test('the wheel zooms about the pointer within the bounds, and the view survives
 
     await page.mouse.wheel(0, -100);
     await page.mouse.wheel(0, -100);
-    await page.waitForTimeout(250); // the view is stored 150 ms after the last change
+    await app.settle(); // the view is stored 150 ms after the last change
     const kept = await worldTransform(page);
     const stored = JSON.parse(await page.evaluate(() => sessionStorage.getItem('lumeno_map_viewport')));
     assert.equal(stored.version, 3);

@@ -58,7 +58,7 @@ test('a wire into the entry state is refused; a short pull does nothing', async 
     await page.mouse.down();
     await page.mouse.move(start.x + 2, start.y + 1);
     await page.mouse.up();
-    await page.waitForTimeout(200);
+    await app.settle();
     assert.equal(app.commandsNamed('workflow_transition_save').length, 0);
     assert.equal(await page.locator('.wire-preview').count(), 0);
   });
@@ -70,7 +70,7 @@ test('a click on a two-way pipe breaks both directions after 220 ms; a double-cl
     await freshMap(app);
     const at = await pipePoint(page, STATE.active, STATE.review);
     await page.mouse.dblclick(at.x, at.y);
-    await page.waitForTimeout(700); // past the double-click interval too
+    await app.settle(); // the single click's 220 ms wait has run out or was cancelled
     assert.equal(app.commandsNamed('workflow_transition_delete').length, 0);
     assert.equal(await pipe(page, STATE.active, STATE.review).getAttribute('aria-pressed'), 'true');
 
@@ -137,7 +137,7 @@ test('a state is created, renamed, recoloured, resized and deleted; a state with
     await parked.hover();
     const handle = await parked.locator('.state-node-handle.se').boundingBox();
     await drag(page, { x: handle.x + 8, y: handle.y + 8 }, { x: handle.x + 108, y: handle.y + 58 });
-    await page.waitForTimeout(450);
+    await app.settle();
     const resized = app.commandsNamed('workflow_state_save').map((c) => c.args.workflowState);
     assert.equal(resized.length, 1);
     assert.ok(resized[0].width > 220 && resized[0].height > 160, JSON.stringify(resized[0]));
@@ -187,7 +187,7 @@ test('a card dropped on a one-way pipe moves along it; from the far end it only 
 
     app.clearCommands();
     await drag(page, await center(page.locator(`.map-card[data-idea-id="${id}"]`)), await pipePoint(page, STATE.inbox, STATE.active));
-    await page.waitForTimeout(200);
+    await app.settle();
     assert.equal(app.commandsNamed('idea_status').length, 0);
     assert.equal(await page.locator('.idea-map-hint').count(), 0);
   });

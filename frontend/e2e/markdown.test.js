@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withApp } from './harness.js';
+import { imagesDone, withApp } from './harness.js';
 
 const HOSTILE = [
   '# Proposal',
@@ -19,7 +19,7 @@ const HOSTILE = [
 ].join('\n');
 
 test('Markdown with a script, an onerror attribute, a javascript: link and a form renders inert', async (t) => {
-  await withApp({ fixture: true }, async ({ page, pageErrors }) => {
+  await withApp({ fixture: true }, async ({ page, pageErrors, settle }) => {
     if (!(await page.evaluate(() => typeof window.__lumeno.renderMarkdown === 'function'))) {
       t.skip('renderMarkdown is not in this build yet');
       return;
@@ -37,7 +37,8 @@ test('Markdown with a script, an onerror attribute, a javascript: link and a for
     }, HOSTILE);
     const preview = page.locator('#preview');
     for (const link of await preview.locator('a').all()) await link.click({ modifiers: [], noWaitAfter: true }).catch(() => {});
-    await page.waitForTimeout(300);
+    await imagesDone(preview);
+    await settle();
 
     assert.equal(await page.evaluate(() => window.__pwned ?? null), null);
     assert.equal(await preview.locator('script, form, [onerror]').count(), 0);

@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { CmdHost } from './cmdhost.js';
 import { bridgeInitScript } from './bridgeInitScript.js';
+import { pageSettleInitScript } from './pageSettle.js';
 
 export const ORIGIN = 'https://lumeno.test';
 export const CHROMIUM_PATH = '/usr/bin/chromium';
@@ -106,6 +107,7 @@ export async function startApp({ vault, role, storage, seed, beforeLoad, context
     windowEvents.push(name);
   });
   await context.addInitScript(bridgeInitScript);
+  await context.addInitScript(pageSettleInitScript);
   if (storage) await context.addInitScript(applyInitialStorage, storage);
 
   const page = await context.newPage();
@@ -129,6 +131,12 @@ export async function startApp({ vault, role, storage, seed, beforeLoad, context
     /** The shell sends an event to the page; resolves with the number of listeners reached. */
     emit: (event, payload = null) =>
       page.evaluate(([e, p]) => window.__lumenoHarness.emit(e, p), [event, payload]),
+    /**
+     * Resolves once the page has done what it was going to do: every command it sent answered,
+     * every timer it set that falls due within `within` ms run (or cancelled), two frames drawn.
+     */
+    settle: ({ within = 500, limit = 15000 } = {}) =>
+      page.evaluate(([w, l]) => window.__lumenoSettle(w, l), [within, limit]),
     /** From now on `command` fails with exactly `failure` (a text, as the shell rejects) without
      *  reaching the host; null sends it to the host again. */
     refuse: (command, failure) =>
@@ -143,9 +151,12 @@ export async function startApp({ vault, role, storage, seed, beforeLoad, context
       await waitForAppShell(page);
     },
     async close() {
-      await context.close();
-      await host.close();
-      if (tempVault) await rm(tempVault, { recursive: true, force: true });
+      try {
+        await context.close();
+        await host.close();
+      } finally {
+        if (tempVault) await rm(tempVault, { recursive: true, force: true });
+      }
     },
   };
 
@@ -162,6 +173,27 @@ export async function startApp({ vault, role, storage, seed, beforeLoad, context
     throw err;
   }
   return app;
+}
+
+/** Resolves once every image inside `locator` has loaded or failed: its handlers would have run. */
+export function imagesDone(locator) {
+  return locator.evaluate((root) =>
+    Promise.all(
+      [...root.querySelectorAll('img')].map(
+        (img) =>
+          img.complete ||
+          new Promise((resolve) => {
+            img.addEventListener('load', resolve, { once: true });
+            img.addEventListener('error', resolve, { once: true });
+          }),
+      ),
+    ),
+  );
+}
+
+/** Resolves once no transition or animation runs on the element of `locator` or inside it. */
+export function transitionsDone(locator) {
+  return locator.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished.catch(() => {}))));
 }
 
 export function waitForAppShell(page, timeout = 10000) {

@@ -1,13 +1,27 @@
-// Runs every e2e/*.test.js in this one process, so that all of them share one chromium.
+// Runs every e2e/*.test.js, or those whose name contains one of the arguments: each file in its
+// own process with its own chromium, several files at once (LUMENO_E2E_JOBS, by default half the
+// processors and at least two), the tests of one file one after another.
 import { readdirSync } from 'node:fs';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { availableParallelism } from 'node:os';
+import { fileURLToPath } from 'node:url';
 import path from 'node:path';
+import { run } from 'node:test';
+import { spec } from 'node:test/reporters';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const only = process.argv.slice(2);
 const files = readdirSync(here)
   .filter((name) => name.endsWith('.test.js'))
   .filter((name) => only.length === 0 || only.some((pattern) => name.includes(pattern)))
-  .sort();
+  .sort()
+  .map((name) => path.join(here, name));
+const jobs = Number(process.env.LUMENO_E2E_JOBS) || Math.max(2, Math.floor(availableParallelism() / 2));
 
-for (const name of files) await import(pathToFileURL(path.join(here, name)).href);
+if (files.length === 0) {
+  console.error(`no browser test file matches ${only.join(', ')}`);
+  process.exitCode = 1;
+} else {
+  const stream = run({ files, concurrency: jobs });
+  stream.on('test:fail', () => (process.exitCode = 1));
+  stream.compose(spec).pipe(process.stdout);
+}

@@ -15,7 +15,7 @@ async function seedingDone(app, reads) {
     if (Date.now() > deadline) throw new Error('welcome seeding did not finish');
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  await app.page.waitForTimeout(300);
+  await app.settle();
 }
 
 test('the first start seeds both cards and opens the dialog; a reload seeds nothing and opens nothing', async () => {

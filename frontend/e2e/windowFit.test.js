@@ -3,7 +3,7 @@
 // the calendar's day form.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withApp } from './harness.js';
+import { transitionsDone, withApp } from './harness.js';
 import { mapReady } from './mapHelpers.js';
 
 const SIZES = [
@@ -98,7 +98,7 @@ test('the editor keeps its mode buttons on the toolbar row with the tools panel 
         await mapReady(page);
         await page.locator('.map-card').first().dblclick();
         await page.waitForSelector('.idea-editor .side-rail.is-expanded');
-        await page.waitForTimeout(300); // the rail's opening transition
+        await transitionsDone(page.locator('.idea-editor .side-rail')); // the rail's opening transition
         const row = await page.locator('.md-toolbar').evaluate((bar) => {
           const rect = (el) => {
             const r = el.getBoundingClientRect();

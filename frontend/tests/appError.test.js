@@ -1,3 +1,4 @@
+// @vitest-environment jsdom (the locale store sets the document's language)
 import { describe, it, expect, beforeAll } from 'vitest';
 import { toAppError } from '../src/lib/bridge/appError.js';
 import { localeStore } from '../src/lib/stores/locale.svelte.js';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom (the context-menu rule and the boot error screen act on the document)
 import { describe, it, expect } from 'vitest';
 import { detectOs } from '../src/lib/boot/detectOs.js';
 import { installContextMenuRule } from '../src/lib/boot/contextMenuRule.js';

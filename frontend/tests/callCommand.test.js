@@ -1,3 +1,4 @@
+// @vitest-environment jsdom (the shell's bridge is looked up on window)
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest';
 import { callCommand, camelizeTopLevelKeys, isDesktopRuntime } from '../src/lib/bridge/callCommand.js';
 import { api } from '../src/lib/bridge/api.js';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom (the stores read local storage and set the theme and language)
 import { describe, it, expect, beforeEach, vi } from 'vitest';
 
 // Each case loads the stores afresh, as a page load does.

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom (the runtime is chosen by what window holds)
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest';
 import { callCommand } from '../src/lib/bridge/callCommand.js';
 import { webRuntimeRoute } from '../src/lib/bridge/webRuntime.js';

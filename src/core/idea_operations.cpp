@@ -5,6 +5,7 @@
 #include "core/decision.h"
 #include "core/folder.h"
 #include "core/idea_queries.h"
+#include "core/manual_order.h"
 #include "core/operation_log.h"
 #include "core/text.h"
 #include "core/title.h"
@@ -134,7 +135,7 @@ Status apply_idea_status(App& app, const IdeaId& id, const std::string& to, std:
 }
 
 Status apply_idea_reorder(App& app, const std::vector<IdeaId>& ids) {
-  static constexpr std::string_view kUpdate = "UPDATE ideas SET sort_order = ?1, updated_at = ?2 WHERE id = ?3";
+  static constexpr std::string_view kSetOrder = "UPDATE ideas SET sort_order = ?1, updated_at = ?2 WHERE id = ?3";
   static constexpr std::string_view kExists = "SELECT 1 FROM ideas WHERE id = ?1";
   auto exists = TRY(app.db->prepare(kExists));
   for (const auto& id : ids) {
@@ -143,16 +144,8 @@ Status apply_idea_reorder(App& app, const std::vector<IdeaId>& ids) {
     if (!TRY(exists.step())) return CoreError::not_found("idea", id.str());
   }
   TRY(exists.reset());  // no read may stay open across the writes
-  int64_t now = TRY(now_ms());
-  auto update = TRY(app.db->prepare(kUpdate));
-  Json listed = Json::array();
-  for (size_t i = 0; i < ids.size(); ++i) {
-    TRY(update.reset());
-    update.bind(1, static_cast<int64_t>(i)).bind(2, now).bind(3, ids[i].str());
-    TRY(update.run());
-    listed.push_back(ids[i].str());
-  }
-  TRY(log_operation(app, "idea", ids.front().str(), "idea.reorder", Json{{"ids", listed}}));
+  Json listed = TRY(write_manual_order(app, kSetOrder, ids));
+  TRY(log_operation(app, "idea", ids.front().str(), "idea.reorder", Json{{"ids", std::move(listed)}}));
   return {};
 }
 

@@ -44,23 +44,30 @@ Status search_fts(App& app, const std::string& fts, const std::optional<std::str
   return visit_summaries(query, visit);
 }
 
-Status search_like(App& app, const std::string& pattern, const std::optional<std::string>& state_id, uint32_t limit,
-                   const IdeaSummaryVisitor& visit) {
-  static constexpr std::string_view kInState =
-      "SELECT id, title, workflow_state_id, folder_id, sort_order, created_at, updated_at FROM ideas "
-      "WHERE (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') AND workflow_state_id = ?2 "
-      "ORDER BY sort_order ASC, created_at ASC, id ASC LIMIT ?3";
-  static constexpr std::string_view kLive =
-      "SELECT id, title, workflow_state_id, folder_id, sort_order, created_at, updated_at FROM ideas "
-      "WHERE deleted_at IS NULL AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
-      "ORDER BY sort_order ASC, created_at ASC, id ASC LIMIT ?2";
-  auto query = TRY(app.db->prepare(state_id ? kInState : kLive));
-  query.bind(1, pattern);
-  if (state_id) {
-    query.bind(2, *state_id).bind(3, static_cast<int64_t>(limit));
-  } else {
-    query.bind(2, static_cast<int64_t>(limit));
+// Every pattern must match the title or the body. With one pattern the text is the stored LIKE
+// statement; each further pattern adds its condition and moves the later placeholders up by one.
+Status search_like(App& app, const std::vector<std::string>& patterns, const std::optional<std::string>& state_id,
+                   uint32_t limit, const IdeaSummaryVisitor& visit) {
+  std::string sql = "SELECT id, title, workflow_state_id, folder_id, sort_order, created_at, updated_at FROM ideas WHERE ";
+  if (!state_id) sql += "deleted_at IS NULL AND ";
+  for (size_t i = 1; i <= patterns.size(); ++i) {
+    std::string n = std::to_string(i);
+    if (i > 1) sql += " AND ";
+    sql += "(title LIKE ?" + n + " ESCAPE '\\' OR body LIKE ?" + n + " ESCAPE '\\')";
   }
+  size_t placeholder = patterns.size();
+  if (state_id) {
+    sql += " AND workflow_state_id = ?";
+    sql += std::to_string(++placeholder);
+  }
+  sql += " ORDER BY sort_order ASC, created_at ASC, id ASC LIMIT ?";
+  sql += std::to_string(++placeholder);
+
+  auto query = TRY(app.db->prepare(sql));
+  int index = 0;
+  for (const std::string& pattern : patterns) query.bind(++index, pattern);
+  if (state_id) query.bind(++index, *state_id);
+  query.bind(++index, static_cast<int64_t>(limit));
   return visit_summaries(query, visit);
 }
 
@@ -133,11 +140,16 @@ Status search_idea_rows_each(App& app, std::string_view query, const std::option
   if (trimmed.empty()) return plain("search query is empty");
   if (scalar_count(trimmed) > kMaxSearchQueryChars) return search_query_too_long_error();
 
+  // The index cannot find a word inside a run of Chinese, Japanese or Korean text: a substring scan.
+  if (holds_unspaced_script(trimmed)) {
+    std::vector<std::string> patterns = like_patterns(trimmed);
+    if (!patterns.empty()) return search_like(app, patterns, state_id, limit, visit);
+  }
   if (app.fts_enabled) {
     std::string fts = fts_query(trimmed);
     if (!fts.empty()) return search_fts(app, fts, state_id, limit, visit);
   }
-  return search_like(app, like_pattern(trimmed), state_id, limit, visit);
+  return search_like(app, {like_pattern(trimmed)}, state_id, limit, visit);
 }
 
 }  // namespace

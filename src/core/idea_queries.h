@@ -1,6 +1,7 @@
 // The read side of ideas: one idea by id (a trashed one included), ideas listed by workflow
 // state and folder in manual or archive order, and ideas searched by text through the FTS5
-// index, or a LIKE scan when the vault has none. Nothing here writes.
+// index, or a LIKE scan when the vault has none or the text is Chinese, Japanese or Korean
+// (whose words the index does not split). Nothing here writes.
 #pragma once
 
 #include <cstdint>

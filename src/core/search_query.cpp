@@ -1,6 +1,7 @@
 #include "core/search_query.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <vector>
 
@@ -45,6 +46,13 @@ std::vector<std::string> split_at_whitespace(std::string_view text) {
   return pieces;
 }
 
+// The pieces that reach a search: the operator words and punctuation-only pieces dropped.
+std::vector<std::string> searchable_pieces(std::string_view trimmed_query) {
+  std::vector<std::string> pieces = split_at_whitespace(trimmed_query);
+  std::erase_if(pieces, [](const std::string& piece) { return !is_searchable_token(piece); });
+  return pieces;
+}
+
 }  // namespace
 
 bool is_searchable_token(std::string_view token) {
@@ -71,8 +79,7 @@ std::string fts_query_token(std::string_view token) {
 
 std::string fts_query(std::string_view trimmed_query) {
   std::string out;
-  for (const std::string& piece : split_at_whitespace(trimmed_query)) {
-    if (!is_searchable_token(piece)) continue;
+  for (const std::string& piece : searchable_pieces(trimmed_query)) {
     if (!out.empty()) out += ' ';
     out += fts_query_token(piece);
   }
@@ -87,6 +94,28 @@ std::string like_pattern(std::string_view trimmed_query) {
   }
   out += '%';
   return out;
+}
+
+bool holds_unspaced_script(std::string_view text) {
+  for (char32_t c : utf8_decode(text)) {
+    UErrorCode status = U_ZERO_ERROR;
+    UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+    if (U_FAILURE(status)) continue;
+    if (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA ||
+        script == USCRIPT_HANGUL) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> like_patterns(std::string_view trimmed_query) {
+  std::vector<std::string> patterns;
+  for (std::string_view piece : searchable_pieces(trimmed_query)) {
+    while (piece.ends_with('*')) piece.remove_suffix(1);
+    patterns.push_back(like_pattern(piece));
+  }
+  return patterns;
 }
 
 }  // namespace lumeno::core

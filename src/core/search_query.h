@@ -1,10 +1,11 @@
 // Turning a user's search text into what the idea search binds: an FTS5 query made only of
-// quoted strings (so no operator of the user's ever reaches FTS5), or a LIKE pattern that
-// matches the text literally. Used by the idea search.
+// quoted strings (so no operator of the user's ever reaches FTS5), or LIKE patterns that match
+// the text literally. Used by the idea search.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumeno::core {
 
@@ -26,5 +27,16 @@ std::string fts_query(std::string_view trimmed_query);
 // The LIKE pattern (for ESCAPE '\') matching the text anywhere, with "\", "%" and "_"
 // taken literally.
 std::string like_pattern(std::string_view trimmed_query);
+
+// True when the text holds a Han ideograph, kana or hangul. These scripts put no blank between
+// words, and the index's tokenizer splits only at blanks and punctuation, so a whole sentence
+// is one token there and a word inside it can only be found by a substring search.
+bool holds_unspaced_script(std::string_view text);
+
+// The substring search of an already trimmed text: one LIKE pattern per piece that fts_query
+// keeps, its trailing "*" dropped (a substring already matches every word it begins), each
+// escaped as like_pattern. Every pattern must match the title or the body, as the FTS5 query
+// joins its pieces. Empty when no piece survives.
+std::vector<std::string> like_patterns(std::string_view trimmed_query);
 
 }  // namespace lumeno::core

@@ -7,6 +7,7 @@
 #include "core/idea_queries.h"
 #include "api_dto/json_values.h"
 #include "core/json_text.h"
+#include "core/manual_order.h"
 #include "core/operation_log.h"
 #include "core/row_readers.h"
 #include "core/statement.h"
@@ -170,15 +171,7 @@ Status apply_todo_reorder(App& app, const std::vector<TodoId>& ids) {
     }
   }
   TRY(status.reset());  // no read may stay open across the writes
-  int64_t now = TRY(now_ms());
-  auto set_order = TRY(app.db->prepare(kSetOrder));
-  Json listed = Json::array();
-  for (size_t i = 0; i < ids.size(); ++i) {
-    TRY(set_order.reset());
-    set_order.bind(1, static_cast<int64_t>(i)).bind(2, now).bind(3, ids[i].str());
-    TRY(set_order.run());
-    listed.push_back(ids[i].str());
-  }
+  Json listed = TRY(write_manual_order(app, kSetOrder, ids));
   TRY(log_operation(app, "todo", ids.front().str(), "todo.reorder", Json{{"ids", std::move(listed)}}));
   return {};
 }

@@ -192,6 +192,61 @@ TEST_P(SearchIdeas, MatchesTextOutsideTheTrash) {
   }
 }
 
+// Chinese, Japanese and Korean put no blank between words, so the index holds whole phrases as
+// one token; a word inside them is found by substring, every blank-separated piece required.
+TEST_P(SearchIdeas, FindsWordsInsideChineseJapaneseAndKoreanText) {
+  TestVault vault;
+  auto& app = vault.app();
+  app.fts_enabled = GetParam();
+  put_idea(vault, "zh", "inbox", 0, "我喜欢编程");
+  vault.column("UPDATE ideas SET title = '学习笔记' WHERE id = 'idea_zh'");
+  put_idea(vault, "ja", "active", 1, "日本語を勉強しています。プログラミングが好き");
+  put_idea(vault, "ko", "active", 2, "공부하기 좋은 날");
+  put_idea(vault, "mixed", "review", 3, "RUST 是系统编程语言");
+  put_idea(vault, "wild", "review", 4, "进度100%_完成");
+  put_idea(vault, "loose", "review", 5, "进度100x完成");
+  put_idea(vault, "garden", "inbox", 6, "plain english garden");
+  put_idea(vault, "trashed", "deleted", 7, "我喜欢编程", "NULL", 1, "NULL", "9");
+
+  struct Case {
+    const char* query;
+    std::optional<std::string> state;
+    Titles expected;
+  };
+  std::vector<Case> cases = {
+      {"编程", std::nullopt, {"学习笔记", "mixed"}},
+      {"喜欢", std::nullopt, {"学习笔记"}},
+      {"我喜欢编程", std::nullopt, {"学习笔记"}},
+      {"笔记", std::nullopt, {"学习笔记"}},
+      {"笔记 喜欢", std::nullopt, {"学习笔记"}},
+      {"  喜欢\u3000编程 ", std::nullopt, {"学习笔记"}},
+      {"编程 咖啡", std::nullopt, {}},
+      {"编程 OR 语言", std::nullopt, {"mixed"}},
+      {"勉強", std::nullopt, {"ja"}},
+      {"好き", std::nullopt, {"ja"}},
+      {"プログラ", std::nullopt, {"ja"}},
+      {"공부", std::nullopt, {"ko"}},
+      {"좋은 날", std::nullopt, {"ko"}},
+      {"rust 编程", std::nullopt, {"mixed"}},
+      {"rust 咖啡", std::nullopt, {}},
+      {"编*", std::nullopt, {"学习笔记", "mixed"}},
+      {"100%_完成", std::nullopt, {"wild"}},
+      {"编程", "review", {"mixed"}},
+      {"编程", "wfstate_active", {}},
+      {"喜欢 编程", "deleted", {"trashed"}},
+      {"garden", std::nullopt, {"garden"}},
+      {"garden", "inbox", {"garden"}},
+  };
+  // Every other text keeps its path: the index matches whole words, the fallback any substring.
+  cases.push_back({"arden", std::nullopt, GetParam() ? Titles{} : Titles{"garden"}});
+  cases.push_back({"english garden", std::nullopt, {"garden"}});
+  cases.push_back({"garden english", std::nullopt, GetParam() ? Titles{"garden"} : Titles{}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + (c.state ? " in " + *c.state : ""));
+    EXPECT_EQ(titles(search_ideas(app, c.query, c.state, 20)), c.expected);
+  }
+}
+
 TEST_P(SearchIdeas, ClampsTheLimit) {
   TestVault vault;
   auto& app = vault.app();

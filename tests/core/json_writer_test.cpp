@@ -50,7 +50,10 @@ TEST(JsonWriter, strings_are_written_as_the_tree_writes_them) {
     SCOPED_TRACE(label);
     std::string written = "[";
     append_json_string(written, text);
-    EXPECT_EQ(written, "[" + compact_json(Json(text)));
+    // Appended, not "[" + ...: g++ 12 at -O3 takes that insert for an overlapping copy (-Wrestrict).
+    std::string expected = "[";
+    expected += compact_json(Json(text));
+    EXPECT_EQ(written, expected);
   }
 }
 

@@ -86,5 +86,43 @@ TEST(SearchQuery, LikePatternEscapesWildcardsAndBackslash) {
   }
 }
 
+TEST(SearchQuery, UnspacedScriptsAreHanKanaAndHangul) {
+  struct Case {
+    const char* text;
+    bool unspaced;
+  };
+  const std::vector<Case> cases = {
+      {"我喜欢编程", true},   {"々", true},          {"ひらがな", true},    {"カタカナ", true},
+      {"ｶﾀｶﾅ", true},         {"공부하기", true},    {"Rust 编程", true},   {"rust!编", true},
+      {"plain english", false}, {"。、「」", false},    {"ＡＢＣ１", false},
+      {"ÉTÉ αβγ", false},      {"🙂 …", false},       {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(holds_unspaced_script(c.text), c.unspaced);
+  }
+}
+
+TEST(SearchQuery, LikePatternsKeepTheSearchablePiecesEscaped) {
+  struct Case {
+    const char* query;
+    std::vector<std::string> patterns;
+  };
+  const std::vector<Case> cases = {
+      {"编程", {"%编程%"}},
+      {"喜欢 编程", {"%喜欢%", "%编程%"}},
+      {"喜欢\u3000\t编程", {"%喜欢%", "%编程%"}},
+      {"编**", {"%编%"}},
+      {"*编", {"%*编%"}},
+      {"编程 OR and 语言 !!!", {"%编程%", "%语言%"}},
+      {"100%_完成 a\\b", {"%100\\%\\_完成%", "%a\\\\b%"}},
+      {"and !!!", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(like_patterns(c.query), c.patterns);
+  }
+}
+
 }  // namespace
 }  // namespace lumeno::core

@@ -3,7 +3,7 @@
 it: by its role and accessible name in the AT-SPI tree of the program (the smoke test clicks
 there instead of at fixed pixels).
 
-usage: a11y_locate.py [--program NAME] [--dictionary LOCALE.json] [--corner] ROLE NAME
+usage: a11y_locate.py [--program NAME] [--dictionary LOCALE.json] [--corner | --text] ROLE NAME
   --program the application's name on the accessibility bus (its executable's; "lumeno")
   ROLE      an AT-SPI role name, such as "push button", "entry", "panel"
   NAME      the accessible name; with --dictionary, a key of that locale file, whose text is
@@ -12,6 +12,7 @@ usage: a11y_locate.py [--program NAME] [--dictionary LOCALE.json] [--corner] ROL
             furthest right and down (a state box's resize handle; inside the map's scaled
             canvas WebKit gives the box and its title button wrong extents, its small parts
             right ones)
+  --text    the element's text instead (what a field holds)
 Prints "X Y WIDTH HEIGHT" in screen pixels of the first showing match; exits 1 when none.
 """
 import argparse
@@ -71,6 +72,7 @@ def main():
     parser.add_argument("--program", default="lumeno")
     parser.add_argument("--dictionary")
     parser.add_argument("--corner", action="store_true")
+    parser.add_argument("--text", action="store_true")
     parser.add_argument("role")
     parser.add_argument("name")
     args = parser.parse_args()
@@ -87,6 +89,9 @@ def main():
         found = find(application, args.role, name)
         if found is None:
             continue
+        if args.text:
+            print(Atspi.Text.get_text(found, 0, Atspi.Text.get_character_count(found)))
+            return 0
         box = bottom_right_section(found) if args.corner else extents(found)
         if box is None:
             continue

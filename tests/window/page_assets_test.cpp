@@ -29,7 +29,8 @@ void expect_serves_every_file(const EmbeddedPage& page, const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     ++files;
-    std::string path = "/" + fs::relative(entry.path(), root).generic_string();
+    std::string path = "/";  // appended: g++ 12 at -O3 takes "/" + a temporary for an overlapping copy
+    path += fs::relative(entry.path(), root).generic_string();
     SCOPED_TRACE(path);
     const PageAsset* asset = find_page_asset(page, path);
     ASSERT_NE(asset, nullptr);

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom (DOMPurify cleans the HTML in a DOM)
 import { beforeAll, describe, expect, test, vi } from 'vitest';
 import { loadMarkdown, renderMarkdown } from './renderMarkdown.svelte.js';
 

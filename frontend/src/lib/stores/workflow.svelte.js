@@ -10,6 +10,8 @@ import { numberOrZero } from './manualOrder.js';
 import { asList, findById, insertAt, replaceAt, replaceOrAppend, withoutId } from './listEdits.js';
 
 export const STATE_SAVE_DEBOUNCE_MS = 300;
+// The one workflow the application keeps; also what a record without a workflow id is filed under.
+export const DEFAULT_WORKFLOW_ID = 'default';
 const DEFAULT_STATE_COLOR = '#6c7689';
 const EMPTY_BOUNDS = { minX: 0, minY: 0, maxX: 800, maxY: 600, width: 800, height: 600 };
 
@@ -18,7 +20,7 @@ export function hasRole(state, role) {
 }
 
 class WorkflowStore {
-  workflowId = $state('default');
+  workflowId = $state(DEFAULT_WORKFLOW_ID);
   states = $state.raw([]);
   transitions = $state.raw([]);
   loading = $state(false);
@@ -80,7 +82,7 @@ class WorkflowStore {
     return readLatest(this.#loads, () => api.workflow.get(), {
       store: this,
       apply: (definition) => {
-        this.workflowId = definition?.workflow_id || 'default';
+        this.workflowId = definition?.workflow_id || DEFAULT_WORKFLOW_ID;
         this.states = asList(definition?.states);
         this.transitions = asList(definition?.transitions);
       },
@@ -132,7 +134,7 @@ class WorkflowStore {
   async upsertTransition(transition) {
     const saved = await api.workflow.saveTransition({
       ...transition,
-      workflow_id: transition.workflow_id || this.workflowId || 'default',
+      workflow_id: transition.workflow_id || this.workflowId || DEFAULT_WORKFLOW_ID,
     });
     // The application keeps one row per pair of states, whatever id was sent.
     let at = this.transitions.findIndex(

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom (the card keeps its state in local storage)
 import { beforeEach, describe, expect, test } from 'vitest';
 import {
   WAITLIST_FIRST_SEEN_KEY,

@@ -119,16 +119,15 @@ async function countStart() {
   const runs = Number(localStorage.getItem('probe-starts') ?? 0) + 1;
   localStorage.setItem('probe-starts', String(runs));
   await shell.invoke('idea_add', { title: `probe: start ${runs}`, body: '' });
-  return runs;
 }
 
 async function start() {
   const failures = await checks();
-  const starts = failures.length === 0 ? await countStart() : 0;
   if (failures.length > 0) {
     show('failed', `failed: ${failures.join(', ')}`);
     return;
   }
+  await countStart();
   let captures = 0;
   await shell.listen('lumeno:quick-capture', async ({ event, payload }) => {
     captures += 1;
@@ -136,8 +135,10 @@ async function start() {
     await shell.invoke('idea_add', { title: `probe: ${event} ${captures} payload ${JSON.stringify(payload)}`, body: '' });
   });
   let closing = false;
-  // From its third start on the page holds every close and never lets go, as a hung page would.
-  const hangs = starts >= 3;
+  // In a vault that holds this idea the page holds every close and never lets go, as a hung page
+  // would.
+  const ideas = await shell.invoke('idea_list', {});
+  const hangs = ideas.some((idea) => idea.title === 'probe: hold every close');
   await shell.onCloseRequested(async (request) => {
     if (closing) return;
     request.preventDefault();

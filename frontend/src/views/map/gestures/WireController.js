@@ -1,8 +1,8 @@
 // WireController: pulling a wire from one state box to another to create a
-// transition. Phases: idle, pending (pressed, under 4 px), dragging,
-// completing. While dragging, the board states are hit-tested from the last
-// drawn to the first; a target the pointer just left is kept while the
-// pointer stays within 64 px of its box.
+// transition. Phases: idle, pending (pressed, under 4 px), dragging. While
+// dragging, the board states are hit-tested from the last drawn to the first;
+// a target the pointer just left is kept while the pointer stays within 64 px
+// of its box. A completed wire is idle again before `onComplete` runs.
 
 import { WIRE_KEEP_DISTANCE, boxAnchor, distanceToRect, layoutRect, rectCenter, stateAtPoint } from '../geometry.js';
 import { createPointerGesture } from './pointerGesture.js';
@@ -18,10 +18,9 @@ export function createWireController({
   onHighlightChange,
   canConnect,
   onComplete,
-  onCancel,
-  onDismiss,
+  onCancel = () => {},
+  onDismiss = () => {},
 }) {
-  let completing = false;
   let source = null;
   let hover = null;
 
@@ -72,9 +71,7 @@ export function createWireController({
     const target = domTarget ?? hit ?? hover;
     const from = source;
     if (target && canConnect(from, target)) {
-      completing = true;
       reset();
-      completing = false;
       onComplete(from, target);
     } else {
       reset();
@@ -99,7 +96,7 @@ export function createWireController({
 
   return {
     get phase() {
-      return completing ? 'completing' : gesture.phase;
+      return gesture.phase;
     },
     isActive: () => gesture.isActive(),
     beginWire(sourceId, e) {
@@ -110,7 +107,6 @@ export function createWireController({
     },
     handlePointerMove: (e) => gesture.move(e),
     handlePointerUp: (e) => gesture.up(e),
-    handlePointerLeave: () => {},
     handlePointerCancel: (e) => gesture.cancel(e),
     handleLostPointerCapture: (e) => gesture.cancel(e),
     cancel: () => gesture.cancel(),

@@ -17,23 +17,24 @@ export function boxRectFor(start, mode, dx, dy, scale) {
 }
 
 /**
- * `onBegin()` when pressed; `onChange(rect)` while dragging; `onEnd(moved)`
- * when released or cancelled; `onTitleClick()` for a title press without a move.
- * The press data is {mode: "move"|"nw"|"ne"|"se"|"sw", start: {x,y,width,height}, scale, title}.
+ * `onBegin(data)` when pressed; `onChange(rect, data)` while dragging; `onEnd(moved, data)`
+ * when released or cancelled; `onTitleClick(data)` for a title press without a move.
+ * The press data is {mode: "move"|"nw"|"ne"|"se"|"sw", start: {x,y,width,height}, scale, title}
+ * and whatever else the caller passes along.
  */
 export function createBoxGesture({ onBegin, onChange, onEnd, onTitleClick }) {
   return createPointerGesture({
     threshold: BOX_THRESHOLD_PX,
-    onPress: () => onBegin(),
+    onPress: (e, press) => onBegin(press.data),
     onMove: (e, press, dx, dy) => {
       const { mode, start, scale } = press.data;
-      onChange(boxRectFor(start, mode, dx, dy, scale));
+      onChange(boxRectFor(start, mode, dx, dy, scale), press.data);
     },
-    onRelease: () => onEnd(true),
+    onRelease: (e, press) => onEnd(true, press.data),
     onClick: (e, press) => {
-      onEnd(false);
-      if (press.data.title) onTitleClick();
+      onEnd(false, press.data);
+      if (press.data.title) onTitleClick(press.data);
     },
-    onCancel: (e, press, was) => onEnd(was === 'dragging'),
+    onCancel: (e, press, was) => onEnd(was === 'dragging', press.data),
   });
 }
