@@ -167,17 +167,27 @@ void CommandRuntime::wait_idle() {
 }
 
 void CommandRuntime::finish(CommandCall& call, CommandResult result) noexcept {
+  bool large = result.value_text.size() >= kLargeAnswerBytes;
   try {
     call.respond(std::move(result));
   } catch (...) {
     // The page is gone or the answer could not be written; the call is over either way.
   }
-  leave_flight();
+  leave_flight(large);
 }
 
-void CommandRuntime::leave_flight() noexcept {
-  std::lock_guard lock(idle_mutex_);
-  if (--in_flight_ == 0) idle_.notify_all();
+void CommandRuntime::leave_flight(bool large_answer) noexcept {
+  bool give_back = false;
+  {
+    std::lock_guard lock(idle_mutex_);
+    large_answer_since_idle_ = large_answer_since_idle_ || large_answer;
+    if (--in_flight_ == 0) {
+      give_back = std::exchange(large_answer_since_idle_, false);
+      idle_.notify_all();
+    }
+  }
+  // No member is touched from here on: a waiter in the destructor may be ending the runtime.
+  if (give_back) give_back_answer_memory();
 }
 
 void CommandRuntime::run(const CommandSpec& spec, PendingCall call) {

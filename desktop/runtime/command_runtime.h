@@ -76,13 +76,17 @@ class CommandRuntime {
   // Runs the holder, then every holder its release hands to this worker, one after another.
   void run_holders(Holder holder) noexcept;
   void finish(CommandCall& call, CommandResult result) noexcept;
-  void leave_flight() noexcept;
+  // A call or task is over; after a large answer, the last one to leave gives the heap's free
+  // pages back.
+  void leave_flight(bool large_answer = false) noexcept;
 
   AppState& state_;
   std::vector<CommandSpec> table_;
   std::mutex idle_mutex_;
   std::condition_variable idle_;
   size_t in_flight_ = 0;
+  // A large answer was made since the calls in flight last came to none.
+  bool large_answer_since_idle_ = false;
   // Last: its workers are joined before the members they use are gone.
   TaskPool pool_;
 };

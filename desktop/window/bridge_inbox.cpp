@@ -15,26 +15,41 @@ CommandResult internal_error() { return CommandResult::rejection(error_payload("
 
 }  // namespace
 
-BridgeInbox::BridgeInbox(CommandRuntime& runtime, Shell shell)
-    : queue_(std::make_shared<Queue>(runtime, std::move(shell))) {}
+BridgeInbox::BridgeInbox(Shell shell) : queue_(std::make_shared<Queue>(std::move(shell))) {}
+
+BridgeInbox::BridgeInbox(CommandRuntime& runtime, Shell shell) : BridgeInbox(std::move(shell)) { attach(runtime); }
 
 void BridgeInbox::hand_over(MessageText text, Reply reply) {
-  bool start_reader = false;
+  bool start = false;
   {
     std::lock_guard lock(queue_->mutex);
     queue_->waiting.push_back(Message{std::move(text), std::move(reply)});
-    start_reader = !std::exchange(queue_->reading, true);
+    // Without a runtime the message waits for it; with one, the worker reading now takes it too.
+    start = queue_->runtime != nullptr && !std::exchange(queue_->reading, true);
   }
-  if (!start_reader) return;  // the worker reading now takes this one too
+  if (start) start_reader(queue_);
+}
+
+void BridgeInbox::attach(CommandRuntime& runtime) {
+  bool start = false;
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->runtime = &runtime;
+    start = !queue_->waiting.empty() && !std::exchange(queue_->reading, true);
+  }
+  if (start) start_reader(queue_);
+}
+
+void BridgeInbox::start_reader(const std::shared_ptr<Queue>& queue) {
   try {
-    queue_->runtime->post([queue = queue_] { read_all(queue); });
+    queue->runtime->post([queue] { read_all(queue); });
   } catch (...) {
     // No memory to start the reader: what waits is refused, and the next message tries again.
     std::deque<Message> refused;
     {
-      std::lock_guard lock(queue_->mutex);
-      refused.swap(queue_->waiting);
-      queue_->reading = false;
+      std::lock_guard lock(queue->mutex);
+      refused.swap(queue->waiting);
+      queue->reading = false;
     }
     for (Message& message : refused) message.reply(internal_error());
   }

@@ -9,6 +9,10 @@
 // What only the main thread may do goes back through the shell: every reply (the shell's reply
 // type hands itself to the main thread, whichever thread answers it) and the page's requests to
 // close or destroy its window.
+//
+// The inbox is there before the runtime: the window shows and its page boots while the vault is
+// opened and backed up (VaultOpening), and a message that comes in that time waits here, unread,
+// until the runtime is attached; then the waiting messages are read first, in the order they came.
 #pragma once
 
 #include <deque>
@@ -41,11 +45,16 @@ class BridgeInbox {
     std::function<void(WindowRequest)> window_request;
   };
 
-  // The runtime outlives every message handed over (it waits for them as it goes).
+  explicit BridgeInbox(Shell shell);
+  // Attached from the start.
   BridgeInbox(CommandRuntime& runtime, Shell shell);
 
   // Returns at once, without reading the text.
   void hand_over(MessageText text, Reply reply);
+
+  // The runtime that serves the messages from now on, those waiting first. Called once; the
+  // runtime outlives every message handed over (it waits for them as it goes).
+  void attach(CommandRuntime& runtime);
 
  private:
   struct Message {
@@ -54,14 +63,16 @@ class BridgeInbox {
   };
   // Shared with the worker that reads, so the inbox itself may go while it still reads.
   struct Queue {
-    Queue(CommandRuntime& r, Shell s) : runtime(&r), shell(std::move(s)) {}
-    CommandRuntime* runtime;
+    explicit Queue(Shell s) : shell(std::move(s)) {}
+    CommandRuntime* runtime = nullptr;  // none until attached
     Shell shell;
     std::mutex mutex;
     std::deque<Message> waiting;
     bool reading = false;
   };
 
+  // Starts the worker that reads what waits (the queue's `reading` was just set).
+  static void start_reader(const std::shared_ptr<Queue>& queue);
   static void read_all(const std::shared_ptr<Queue>& queue);
   static void read(Queue& queue, Message message);
 

@@ -22,11 +22,16 @@ core::Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   return BridgeMessage(InvokeMessage{command->get<std::string>(), std::move(args), std::move(parsed->duplicate)});
 }
 
-std::string bridge_reply_text(const CommandResult& result) {
+std::string bridge_reply_text(CommandResult result) {
   // Keys in sorted order; a value the command wrote as text (a long list) is spliced in as it
   // stands rather than copied into a tree of the whole reply.
-  if (result.ok) return "{\"ok\":true,\"value\":" + result.json_text() + "}";
-  return "{\"error\":" + core::compact_json(core::Json(result.error)) + ",\"ok\":false}";
+  if (!result.ok) return "{\"error\":" + core::compact_json(core::Json(result.error)) + ",\"ok\":false}";
+  constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
+  std::string value = result.value_text.empty() ? core::compact_json(result.value) : std::move(result.value_text);
+  std::string reply;
+  reply.reserve(kHead.size() + value.size() + 1);
+  reply.append(kHead).append(value).push_back('}');
+  return reply;
 }
 
 std::string page_event_script(std::string_view event, const core::Json& payload) {

@@ -27,7 +27,9 @@ using BridgeMessage = std::variant<InvokeMessage, CloseMessage, DestroyMessage>;
 
 core::Result<BridgeMessage> parse_bridge_message(std::string_view text);
 
-std::string bridge_reply_text(const CommandResult& result);
+// Takes the result: a value the command wrote as text (a long list) is copied once, into the
+// reply, and its own text goes with the result.
+std::string bridge_reply_text(CommandResult result);
 
 // Scripts the shell runs in the page: an event to its listeners, and the window's close
 // request (its handlers may hold the close; otherwise the page asks for destroy).

@@ -24,6 +24,7 @@ test('Markdown with a script, an onerror attribute, a javascript: link and a for
       t.skip('renderMarkdown is not in this build yet');
       return;
     }
+    await page.evaluate(() => window.__lumeno.loadMarkdown());
     const dialogs = [];
     page.on('dialog', (dialog) => dialogs.push(dialog.message()) && dialog.dismiss());
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <latch>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -84,12 +85,14 @@ class BridgeInboxTest : public ::testing::Test {
  protected:
   void start(std::vector<CommandSpec> table = command_table(), size_t workers = 4) {
     runtime_ = std::make_unique<CommandRuntime>(state_, std::move(table), workers);
-    inbox_ = std::make_unique<BridgeInbox>(
-        *runtime_, BridgeInbox::Shell{[this](BridgeInbox::MainThreadTask task) { main_.post(std::move(task)); },
-                                      [this](WindowRequest request) {
-                                        events_.push_back(request == WindowRequest::Close ? "close the window"
-                                                                                          : "destroy the window");
-                                      }});
+    inbox_ = std::make_unique<BridgeInbox>(*runtime_, shell());
+  }
+
+  BridgeInbox::Shell shell() {
+    return {[this](BridgeInbox::MainThreadTask task) { main_.post(std::move(task)); },
+            [this](WindowRequest request) {
+              events_.push_back(request == WindowRequest::Close ? "close the window" : "destroy the window");
+            }};
   }
 
   // Handed over as the shell does; the reply, answered on a worker, is delivered on the main
@@ -159,6 +162,34 @@ TEST_F(BridgeInboxTest, the_handing_thread_does_not_read_the_messages) {
   EXPECT_EQ(events_[1], "deep: " + kTooDeep);
   EXPECT_TRUE(events_[2].starts_with("not json: bridge message is not valid JSON: ")) << events_[2];
   EXPECT_EQ(events_[3], "idea_list: []");
+}
+
+// The window shows and its page calls while the vault is still being opened: the messages wait
+// in the inbox, unread, and once the runtime is attached they are read in the order they came.
+TEST_F(BridgeInboxTest, messages_before_the_runtime_wait_for_it_and_keep_their_order) {
+  inbox_ = std::make_unique<BridgeInbox>(shell());
+  hand_over("first", invoke_text("idea_add", R"({"title":"first","body":""})"));
+  hand_over("second", invoke_text("idea_add", R"({"title":"second","body":""})"));
+  hand_over("deep", invoke_text("idea_list", nested_objects(100000)));
+  hand_over("list", invoke_text("idea_list", "{}"));
+  EXPECT_EQ(main_.queued(), 0u);
+
+  // One worker: the calls run in the order they are read.
+  runtime_ = std::make_unique<CommandRuntime>(state_, command_table(), 1);
+  inbox_->attach(*runtime_);
+  hand_over("later", invoke_text("idea_get", R"({"id":"idea_missing"})"));
+  turn_until_events(5);
+  ASSERT_EQ(events_.size(), 5u);
+  EXPECT_EQ(events_[0], "deep: " + kTooDeep);
+  EXPECT_TRUE(events_[1].starts_with(R"(first: "idea_)")) << events_[1];
+  EXPECT_TRUE(events_[2].starts_with(R"(second: "idea_)")) << events_[2];
+  // The list came after both additions, and the first addition took the first place.
+  ASSERT_TRUE(events_[3].starts_with("list: ")) << events_[3];
+  core::Json list = core::Json::parse(events_[3].substr(6));
+  std::map<std::string, int64_t> places;
+  for (const core::Json& idea : list) places[idea["title"].get<std::string>()] = idea["sort_order"].get<int64_t>();
+  EXPECT_EQ(places, (std::map<std::string, int64_t>{{"first", 0}, {"second", 1}}));
+  EXPECT_TRUE(events_[4].starts_with("later: {") && events_[4].ends_with(R"("error_code":"not_found"})")) << events_[4];
 }
 
 // The page's close and destroy are done on the main thread, each after its reply.

@@ -39,7 +39,10 @@ struct PendingReply {
 
 gboolean complete_reply(gpointer data) {
   std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
-  JSCValue* value = jsc_value_new_string(pending->context, pending->text.c_str());
+  // The text's length is known: the page's string is made from the bytes as they stand.
+  GBytes* bytes = g_bytes_new_static(pending->text.data(), pending->text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
+  g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(pending->reply, value);
   g_object_unref(value);
   return G_SOURCE_REMOVE;
@@ -60,13 +63,13 @@ class PageReply {
     if (pending_) answer(CommandResult::rejection(error_payload("internal server error", "internal_error")));
   }
 
-  void operator()(const CommandResult& result) { answer(result); }
+  void operator()(CommandResult result) { answer(std::move(result)); }
 
  private:
-  void answer(const CommandResult& result) noexcept {
+  void answer(CommandResult result) noexcept {
     if (!pending_) return;
     try {
-      pending_->text = bridge_reply_text(result);
+      pending_->text = bridge_reply_text(std::move(result));
     } catch (...) {
       pending_->text.clear();  // no memory for the text: the page's bridge fails the call
     }
@@ -109,7 +112,9 @@ WebKitUserContentManager* content_manager_with_bridge() {
 
 GtkMainWindow::GtkMainWindow(WebKitWebContext* web_context, const AppContext& context,
                              std::function<void()> on_destroyed)
-    : on_destroyed_(std::move(on_destroyed)) {
+    : inbox_(std::make_unique<BridgeInbox>(
+          BridgeInbox::Shell{post_to_main, [this](WindowRequest request) { on_window_request(request); }})),
+      on_destroyed_(std::move(on_destroyed)) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   std::string title(kMainWindowTitle);
   std::string label(kMainWindowLabel);
@@ -222,14 +227,10 @@ void GtkMainWindow::handle_bridge_message(JSCValue* message, WebKitScriptMessage
     return reply(CommandResult::rejection("the bridge serves only the application's page"));
   }
   if (!jsc_value_is_string(message)) return reply(CommandResult::rejection("bridge message is not a text"));
-  if (!inbox_) return reply(CommandResult::rejection("the application is not ready"));
   inbox_->hand_over(MessageText(jsc_value_to_string(message), g_free), std::move(reply));
 }
 
-void GtkMainWindow::attach_runtime(CommandRuntime& runtime) {
-  inbox_ = std::make_unique<BridgeInbox>(
-      runtime, BridgeInbox::Shell{post_to_main, [this](WindowRequest request) { on_window_request(request); }});
-}
+void GtkMainWindow::attach_runtime(CommandRuntime& runtime) { inbox_->attach(runtime); }
 
 void GtkMainWindow::on_window_request(WindowRequest request) {
   if (window_ == nullptr) return;

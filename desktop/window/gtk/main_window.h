@@ -1,7 +1,7 @@
 // The window "main" on GTK 3 with WebKitGTK: the web view with the page's bridge, the close
 // request held while the page asks for it, and the ShellWindow steps of quick capture. The
-// page's calls reach the command runtime, through the bridge's inbox, once attach_runtime has
-// been called.
+// page's calls wait in the bridge's inbox until attach_runtime has been called, then reach the
+// command runtime through it.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -18,6 +18,7 @@
 #include "desktop/window/gtk/page_scheme.h"
 #include "desktop/window/quick_capture.h"
 #include "desktop/window/vault_instance.h"
+#include "desktop/window/vault_opening.h"
 
 namespace lumeno::desktop {
 
@@ -62,6 +63,19 @@ WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& v
   return context;
 }
 
+// Once the opening has ended: a failed one stops the program, a finished one gives the window
+// its runtime. The outcome is taken once, whichever comes first: the loop, or the exit.
+void take_opened_vault(VaultOpening& opening, ManagedState& state, GtkMainWindow& window) {
+  std::optional<core::Result<ManagedState>> outcome = opening.take();
+  if (!outcome) return;
+  if (!outcome->ok()) {
+    opening.wait();
+    stop_start_up(setup_failure_text(outcome->error()));
+  }
+  state = std::move(*outcome).value();
+  window.attach_runtime(*state.runtime);
+}
+
 std::string display_failure() {
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
     return "no display: DISPLAY and WAYLAND_DISPLAY are unset (without a desktop, run it under Xvfb: "
@@ -80,8 +94,8 @@ void run(const EmbeddedPage& page) {
   if (!gtk_init_check(nullptr, nullptr)) stop_start_up("failed to build Lumeno desktop app: " + display_failure());
 
   // SIGTERM and SIGINT close the window as its close button does, so the page keeps its close
-  // hold. Watched from here on: one that comes before the loop runs (while the vault is claimed
-  // or opened) waits for it, and the window is there by then.
+  // hold. Watched from here on: one that comes before the loop runs (while the vault is claimed)
+  // waits for it, and the window is there by then.
   static GtkMainWindow* main_window = nullptr;
   static ExitSignals signals([] { return main_window != nullptr && main_window->request_close(); }, request_exit,
                              kSignalCloseGrace);
@@ -99,15 +113,9 @@ void run(const EmbeddedPage& page) {
     on_quick_capture_shortcut(window.alive() ? &window : nullptr, kQuickCaptureShortcut, ShortcutState::Pressed,
                               std::cerr);
   });
-  // The web process starts on the page while the vault is opened; no call is served before
-  // set-up has finished, since the event loop is not running yet.
+  // The window shows and the page boots while the vault is opened and backed up on a thread of
+  // its own; the page's calls wait in the window until the runtime is attached, on this thread.
   window.load_page();
-
-  core::Result<ManagedState> managed = setup_app(environment, std::cerr);
-  if (!managed.ok()) stop_start_up(setup_failure_text(managed.error()));
-  static ManagedState state = std::move(managed).value();
-  window.attach_runtime(*state.runtime);
-
   window.open();
   // Later starts on this vault are answered from here on; until then they wait in the queue.
   if (instance.listener() >= 0) {
@@ -119,9 +127,19 @@ void run(const EmbeddedPage& page) {
       return G_SOURCE_CONTINUE;
     }, nullptr);
   }
+  static ManagedState state;
+  static VaultOpening opening(environment, std::cerr, [] {
+    g_idle_add_full(G_PRIORITY_HIGH, [](gpointer) {
+      take_opened_vault(opening, state, window);
+      return G_SOURCE_REMOVE;
+    }, nullptr, nullptr);
+  });
   gtk_main();
   instance.stop_listening();
 
+  // A window closed before the opening ended: the exit waits for it, then backs up as usual.
+  opening.wait();
+  take_opened_vault(opening, state, window);
   on_run_event(&state, RunEvent::ExitRequested, std::cerr);
   on_run_event(&state, RunEvent::Exit, std::cerr);
   // The service lock stays held, so no command starts after the exit backup; the first App is

@@ -1,6 +1,8 @@
 // @vitest-environment jsdom (DOMPurify cleans the HTML in a DOM)
-import { describe, expect, test } from 'vitest';
-import { renderMarkdown } from './renderMarkdown.js';
+import { beforeAll, describe, expect, test, vi } from 'vitest';
+import { loadMarkdown, renderMarkdown } from './renderMarkdown.svelte.js';
+
+beforeAll(loadMarkdown);
 
 function toFragment(html) {
   const template = document.createElement('template');
@@ -91,5 +93,19 @@ describe('renderMarkdown renders Markdown', () => {
     const root = toFragment(renderMarkdown('press <kbd>Ctrl</kbd> + <kbd>S</kbd>\n\n![logo](data:image/png;base64,iVBORw0KGgo=)'));
     expect(root.querySelectorAll('kbd')).toHaveLength(2);
     expect(root.querySelector('img').getAttribute('src')).toMatch(/^data:image\/png/);
+  });
+});
+
+describe('renderMarkdown before its engine has come', () => {
+  test('answers null, fetches the engine and draws a reader again with the HTML; blank text answers "" at once', async () => {
+    vi.resetModules();
+    const fresh = await import('./renderMarkdown.svelte.js');
+    const { observe } = await import('../../../tests/support/observe.svelte.js');
+    expect(fresh.renderMarkdown('   ')).toBe('');
+    const reader = observe(() => fresh.renderMarkdown('**x**'));
+    await fresh.loadMarkdown();
+    await reader.settle();
+    expect(reader.seen).toEqual([null, '<p><strong>x</strong></p>\n']);
+    reader.stop();
   });
 });

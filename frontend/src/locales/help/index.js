@@ -1,9 +1,12 @@
 // The help article tree of an interface language; a language without one gets the English tree.
-import zh from './zh.js';
-import en from './en.js';
+// Each language's articles are their own part of the page, fetched when the help centre first
+// shows them.
+const LOADERS = {
+  zh: () => import('./zh.js'),
+  en: () => import('./en.js'),
+};
 
-const TREES = { zh, en };
-
-export function helpTreeFor(locale) {
-  return TREES[locale] ?? TREES.en;
+export async function loadHelpTree(locale) {
+  const module = await (LOADERS[locale] ?? LOADERS.en)();
+  return module.default;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { currentHelpArticle, flattenHelpTree, searchHelp, searchTerms } from './helpSearch.js';
-import { helpTreeFor } from '../../locales/help/index.js';
+import { loadHelpTree } from '../../locales/help/index.js';
 import zhTree from '../../locales/help/zh.js';
 import enTree from '../../locales/help/en.js';
 
@@ -54,8 +54,8 @@ describe('the shipped help trees', () => {
     expect(flattenHelpTree(enTree)).toHaveLength(17);
   });
 
-  test.each([['zh'], ['en']])('every %s body starts with its title as a level-1 heading', (locale) => {
-    for (const article of flattenHelpTree(helpTreeFor(locale))) {
+  test.each([['zh'], ['en']])('every %s body starts with its title as a level-1 heading', async (locale) => {
+    for (const article of flattenHelpTree(await loadHelpTree(locale))) {
       expect(article.body.split('\n')[0], article.id).toBe(`# ${article.title}`);
     }
   });
@@ -63,8 +63,8 @@ describe('the shipped help trees', () => {
   test.each([
     ['zh', '键盘快捷键详见 **入门 → 快捷键一览**。'],
     ['en', 'For keyboard shortcuts, see **Getting started → Keyboard shortcuts**.'],
-  ])('the %s gesture articles point to the shortcut article', (locale, pointer) => {
-    const pointing = flattenHelpTree(helpTreeFor(locale)).filter((a) => a.body.split('\n').includes(pointer));
+  ])('the %s gesture articles point to the shortcut article', async (locale, pointer) => {
+    const pointing = flattenHelpTree(await loadHelpTree(locale)).filter((a) => a.body.split('\n').includes(pointer));
     expect(pointing.map((a) => a.id)).toEqual(['cards', 'connections', 'navigation']);
   });
 
@@ -72,11 +72,12 @@ describe('the shipped help trees', () => {
     ['en', 'backup export', ['data']],
     ['zh', '备份 导出', ['data']],
     ['zh', 'WASD 平移', ['shortcuts', 'navigation']],
-  ])('a %s search for %j', (locale, query, ids) => {
-    expect(searchHelp(flattenHelpTree(helpTreeFor(locale)), query).map((a) => a.id)).toEqual(ids);
+  ])('a %s search for %j', async (locale, query, ids) => {
+    expect(searchHelp(flattenHelpTree(await loadHelpTree(locale)), query).map((a) => a.id)).toEqual(ids);
   });
 
-  test('a language without a tree reads the English one', () => {
-    expect(helpTreeFor('fr')).toBe(enTree);
+  test('a language without a tree reads the English one', async () => {
+    expect(await loadHelpTree('zh')).toBe(zhTree);
+    expect(await loadHelpTree('fr')).toBe(enTree);
   });
 });

@@ -90,7 +90,28 @@ async function checks() {
   expect('idea_add answer', typeof id === 'string' && id.startsWith('idea_'));
   const idea = await shell.invoke('idea_get', { id });
   expect('idea_get answer', idea.title === 'probe: added through the bridge');
+  expect('large answer whole', await largeAnswerWhole());
   return failures;
+}
+
+// In a vault holding the idea "probe: large answer of N" and N ideas "probe: large I 大大…" (180
+// times), their listing is an answer of more than a megabyte: every one of them must arrive,
+// whole. Then "probe: large answer whole" is added; elsewhere nothing is checked.
+const LARGE_MARKER = 'probe: large answer of ';
+async function largeAnswerWhole() {
+  const ideas = await shell.invoke('idea_list', {});
+  const marker = ideas.find((idea) => idea.title.startsWith(LARGE_MARKER));
+  if (!marker) return true;
+  const count = Number(marker.title.slice(LARGE_MARKER.length));
+  const seen = new Set();
+  for (const idea of ideas) {
+    const match = /^probe: large (\d+) (大+)$/.exec(idea.title);
+    if (match && match[2].length === 180) seen.add(Number(match[1]));
+  }
+  const bytes = new TextEncoder().encode(JSON.stringify(ideas)).length;
+  const whole = bytes > 1 << 20 && seen.size === count && [...Array(count).keys()].every((i) => seen.has(i));
+  if (whole) await shell.invoke('idea_add', { title: 'probe: large answer whole', body: '' });
+  return whole;
 }
 
 // Counts the starts in the web view's local storage, which must outlive the program.

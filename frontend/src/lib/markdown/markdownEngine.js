@@ -1,6 +1,6 @@
-// The page's one way from Markdown to HTML. Idea bodies may come from outside
-// tools (agent proposals), so every view that inserts HTML takes it from here
-// and nowhere else: marked renders, DOMPurify decides what survives.
+// What renderMarkdown runs once it has been fetched. Idea bodies may come from
+// outside tools (agent proposals), so every view that inserts HTML takes it from
+// renderMarkdown and nowhere else: marked renders, DOMPurify decides what survives.
 import { Marked } from 'marked';
 import createDOMPurify from 'dompurify';
 
@@ -29,7 +29,6 @@ purifier.setConfig({
   FORBID_ATTR: ['style'],
 });
 
-export function renderMarkdown(text) {
-  if (text == null || String(text).trim() === '') return '';
-  return purifier.sanitize(markdown.parse(String(text), { async: false }));
+export function markdownToSafeHtml(text) {
+  return purifier.sanitize(markdown.parse(text, { async: false }));
 }
