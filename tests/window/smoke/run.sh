@@ -80,6 +80,17 @@ page_settled() {
 probe_ready() { wait_until 90 "ready probe page" page_settled "srgb(16,160,80)"; }
 running() { kill -0 "$program_pid" 2>/dev/null; }
 
+# press_quick_capture: Ctrl+Space as a person presses it, Control held before Space comes. Sent
+# as one instant chord (xdotool key ctrl+space) on a loaded machine, a first chord now and then
+# never reached the program's grab: the X server gave it to the focused window as plain keys.
+press_quick_capture() {
+  xdotool keydown ctrl
+  sleep 0.1
+  xdotool key space
+  sleep 0.1
+  xdotool keyup ctrl
+}
+
 # use_data NAME: the data folder NAME-data and its vault for the next program.
 use_data() {
   export XDG_DATA_HOME="$work/$1-data"

@@ -1,8 +1,6 @@
 # The real page maps and paints; Ctrl+Space switches it to its ideas module and opens a new-idea
 # editor; a title typed into the editor and saved is an idea_add of the real page, which must be
 # in the exit backup.
-# Runs alone: with other window checks beside it on a loaded machine, Ctrl+Space twice went
-# unanswered (the page stayed on the settings); alone it passes.
 # A vault welcomed before: the page's first-start welcome dialog would cover the rail.
 use_data page
 mkdir -p "$vault"
@@ -29,7 +27,7 @@ import -window root "$work/page.png"
 xdotool mousemove "${settings_item[@]}" click 1
 wait_until 30 "other module than ideas" pixel_is_not "${ideas_item[@]}" "$highlighted"
 import -window root "$work/page-settings.png"
-xdotool key ctrl+space
+press_quick_capture
 wait_until 30 "ideas module after Ctrl+Space" pixel_is "${ideas_item[@]}" "$highlighted"
 wait_until 30 "new-idea editor's title field" found entry ideas.createTitleLabel
 import -window root "$work/page-quick-capture.png"

@@ -3,9 +3,9 @@
 start probe "$bin/lumeno-probe"
 probe_ready
 import -window root "$work/probe-ready.png"
-xdotool key ctrl+space
+press_quick_capture
 wait_until 30 "first quick capture in the page" colour_is "srgb(16,96,224)"
-xdotool key ctrl+space
+press_quick_capture
 wait_until 30 "second quick capture in the page" colour_is "srgb(16,160,160)"
 "$bin/send-close-request" "$(main_window)"
 finish probe
