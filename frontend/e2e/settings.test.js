@@ -116,6 +116,8 @@ test('the help search finds an article in each language', async () => {
       await help.waitFor();
       await help.locator('.help-search').fill(query);
       const results = help.locator('.help-nav .help-link');
+      // The articles come with the help centre's first showing: wait for the search to find.
+      await results.first().waitFor();
       assert.equal(await results.count(), 1);
       await results.first().click();
       assert.equal(await help.locator('.md-preview h1').textContent(), heading);
