@@ -1,6 +1,6 @@
 // What the runtime needs to know of a command: its name, the gate it passes, the lock it takes
 // and the function that decodes its arguments and says what to run next (its plan). The
-// runtime applies the gate and the lock from the spec, so the security policy is the same for
+// runtime applies the gate and the lock it names, so the security policy is the same for
 // every command; the table of the application's commands (desktop/commands/command_table.h) is
 // one list of these, handed to the runtime when it is made.
 #pragma once

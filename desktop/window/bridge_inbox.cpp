@@ -17,8 +17,6 @@ CommandResult internal_error() { return CommandResult::rejection(error_payload("
 
 BridgeInbox::BridgeInbox(Shell shell) : queue_(std::make_shared<Queue>(std::move(shell))) {}
 
-BridgeInbox::BridgeInbox(CommandRuntime& runtime, Shell shell) : BridgeInbox(std::move(shell)) { attach(runtime); }
-
 void BridgeInbox::hand_over(MessageText text, Reply reply) {
   bool start = false;
   {

@@ -46,8 +46,6 @@ class BridgeInbox {
   };
 
   explicit BridgeInbox(Shell shell);
-  // Attached from the start.
-  BridgeInbox(CommandRuntime& runtime, Shell shell);
 
   // Returns at once, without reading the text.
   void hand_over(MessageText text, Reply reply);

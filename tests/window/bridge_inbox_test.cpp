@@ -85,7 +85,8 @@ class BridgeInboxTest : public ::testing::Test {
  protected:
   void start(std::vector<CommandSpec> table = command_table(), size_t workers = 4) {
     runtime_ = std::make_unique<CommandRuntime>(state_, std::move(table), workers);
-    inbox_ = std::make_unique<BridgeInbox>(*runtime_, shell());
+    inbox_ = std::make_unique<BridgeInbox>(shell());
+    inbox_->attach(*runtime_);
   }
 
   BridgeInbox::Shell shell() {

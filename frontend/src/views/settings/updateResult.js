@@ -3,7 +3,8 @@
 
 const LANGUAGE_SEPARATOR = ' / ';
 
-// "中文说明 / English note": the Chinese part before the first separator, the English part after.
+// A note reads "<Chinese> / <English>": the Chinese part before the first separator, the English
+// part after.
 export function localizeNote(text, locale) {
   const at = text.indexOf(LANGUAGE_SEPARATOR);
   if (at < 0) return text.trim();
