@@ -16,6 +16,7 @@
 #include "desktop/window/gtk/global_shortcut.h"
 #include "desktop/window/gtk/main_window.h"
 #include "desktop/window/gtk/page_scheme.h"
+#include "desktop/window/gtk/script_engine.h"
 #include "desktop/window/quick_capture.h"
 #include "desktop/window/vault_instance.h"
 #include "desktop/window/vault_opening.h"
@@ -87,6 +88,7 @@ std::string display_failure() {
 }  // namespace
 
 void run(const EmbeddedPage& page) {
+  use_interpreting_script_engine();
   static const AppContext context = generate_context_on_own_thread(page);
 
   // The global shortcut needs X11; on Wayland the window goes through XWayland.
