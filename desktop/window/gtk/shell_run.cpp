@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "desktop/platform/web_engine_environment.h"
 #include "desktop/window/app_config.h"
 #include "desktop/window/app_context.h"
 #include "desktop/window/app_lifecycle.h"
@@ -16,7 +17,6 @@
 #include "desktop/window/gtk/global_shortcut.h"
 #include "desktop/window/gtk/main_window.h"
 #include "desktop/window/gtk/page_scheme.h"
-#include "desktop/window/gtk/script_engine.h"
 #include "desktop/window/quick_capture.h"
 #include "desktop/window/vault_instance.h"
 #include "desktop/window/vault_opening.h"
