@@ -11,7 +11,6 @@
 namespace lumeno::desktop {
 namespace {
 
-
 // The platform key of the manifest format shared with the update server.
 constexpr const char* kPlatform = "windows";
 

@@ -21,7 +21,6 @@ namespace {
 
 using ParentMap = std::unordered_map<std::string, std::optional<std::string>>;
 
-
 Error folder_validation(std::string message) { return CoreError::validation("idea_folder", std::move(message)); }
 
 Result<ParentMap> read_parent_map(App& app) {

@@ -20,7 +20,6 @@ namespace {
 
 constexpr size_t kMaxDescriptionScalars = 2000;
 
-
 Status check_description(const std::optional<std::string>& description) {
   if (description && scalar_count(*description) > kMaxDescriptionScalars) {
     return CoreError::validation("description", "description exceeds 2000 characters");

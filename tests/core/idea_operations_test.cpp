@@ -30,7 +30,6 @@ IdeaId new_desktop_idea(App& app, const std::string& title, const std::optional<
   return IdeaId{id.ok() ? *id : ""};
 }
 
-
 TEST(CreateIdea, StoresTheIdeaInTheEntryStateAndLogsIt) {
   TestVault vault;
   auto& app = vault.app();
