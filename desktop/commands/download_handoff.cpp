@@ -8,18 +8,13 @@
 #include "desktop/runtime/error_payload.h"
 
 namespace lumeno::desktop {
-namespace {
-
-CommandResult refuse(std::string_view message) { return CommandResult::rejection(bad_request_payload(message)); }
-
-}  // namespace
 
 CommandResult update_open_download(const std::string& url) {
   auto parsed = parse_absolute_url(core::trim_unicode_whitespace(url));
-  if (!parsed) return refuse("invalid download URL: " + parsed.error().text());
-  if (parsed->scheme != "http" && parsed->scheme != "https") return refuse("download URL must use http or https");
+  if (!parsed) return bad_request("invalid download URL: " + parsed.error().text());
+  if (parsed->scheme != "http" && parsed->scheme != "https") return bad_request("download URL must use http or https");
   if (auto opened = open_in_default_browser(parsed->normalized); !opened) {
-    return refuse("failed to open download URL: " + opened.error().text());
+    return bad_request("failed to open download URL: " + opened.error().text());
   }
   return CommandResult::success(nullptr);
 }

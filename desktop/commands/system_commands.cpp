@@ -23,7 +23,7 @@ namespace {
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
-CommandPlan refuse(std::string_view message) { return CommandResult::rejection(bad_request_payload(message)); }
+CommandPlan refuse(std::string_view message) { return bad_request(message); }
 
 // An existing directory, links followed. A path with a NUL names none: the system call would
 // read it cut short.

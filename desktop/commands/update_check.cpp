@@ -11,8 +11,6 @@
 namespace lumeno::desktop {
 namespace {
 
-CommandResult refuse(std::string_view message) { return CommandResult::rejection(bad_request_payload(message)); }
-
 // The platform key of the manifest format shared with the update server.
 constexpr const char* kPlatform = "windows";
 
@@ -20,27 +18,27 @@ constexpr const char* kPlatform = "windows";
 
 CommandResult update_check(const std::string& manifest_url, const HttpsTestOverrides& overrides) {
   const std::string_view trimmed = core::trim_unicode_whitespace(manifest_url);
-  if (trimmed.empty()) return refuse("update manifest URL is required");
+  if (trimmed.empty()) return bad_request("update manifest URL is required");
   auto url = parse_absolute_url(trimmed);
-  if (!url) return refuse("invalid update manifest URL: " + url.error().text());
-  if (url->scheme != "https") return refuse("update manifest URL must use https");
+  if (!url) return bad_request("invalid update manifest URL: " + url.error().text());
+  if (url->scheme != "https") return bad_request("update manifest URL must use https");
 
   auto client = HttpsClient::create(apply_overrides(kUpdateCheckTimeout, overrides));
-  if (!client) return refuse("failed to create update client: " + client.error().text());
+  if (!client) return bad_request("failed to create update client: " + client.error().text());
   const std::optional<HttpsResponse> response = client->get(url->normalized);
-  if (!response) return refuse("无法连接到服务器，请检查网络后重试");
+  if (!response) return bad_request("无法连接到服务器，请检查网络后重试");
   if (response->status < 200 || response->status > 299) {
-    return refuse("检查更新失败（服务器返回 " + std::to_string(response->status) + "）");
+    return bad_request("检查更新失败（服务器返回 " + std::to_string(response->status) + "）");
   }
 
   constexpr std::string_view kMalformed = "更新信息格式异常，请稍后重试";
-  if (!response->body_complete) return refuse(kMalformed);
+  if (!response->body_complete) return bad_request(kMalformed);
   core::Json manifest = core::Json::parse(response->body, nullptr, /*allow_exceptions=*/false);
-  if (manifest.is_discarded()) return refuse(kMalformed);
+  if (manifest.is_discarded()) return bad_request(kMalformed);
 
-  if (!manifest.is_object()) return refuse("更新信息缺少版本号");
+  if (!manifest.is_object()) return bad_request("更新信息缺少版本号");
   const auto version = manifest.find("version");
-  if (version == manifest.end() || !version->is_string()) return refuse("更新信息缺少版本号");
+  if (version == manifest.end() || !version->is_string()) return bad_request("更新信息缺少版本号");
   const std::string latest = version->get<std::string>();
 
   core::Json download = nullptr;

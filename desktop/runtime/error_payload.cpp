@@ -37,4 +37,6 @@ std::string message_error_payload(std::string_view message) {
   return core_error_payload(core::plain(std::string(message)));
 }
 
+CommandResult bad_request(std::string_view message) { return CommandResult::rejection(bad_request_payload(message)); }
+
 }  // namespace lumeno::desktop

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "desktop/runtime/command_result.h"
 
 namespace lumeno::desktop {
 
@@ -14,5 +15,8 @@ std::string error_payload(std::string_view message, std::string_view code);
 std::string core_error_payload(const core::Error& error);
 std::string bad_request_payload(std::string_view message);
 std::string message_error_payload(std::string_view message);
+
+// The rejection of a request that is malformed as it stands: its bad_request_payload.
+CommandResult bad_request(std::string_view message);
 
 }  // namespace lumeno::desktop

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "api_dto/agent_proposal_records.h"
+#include "core/file_errors.h"
 #include "core/idea_operations.h"
 #include "core/text.h"
 
@@ -25,27 +26,12 @@ constexpr std::string_view kJsonEnding = ".json";
 Error not_found_error() { return plain("proposal file not found"); }
 Error not_regular_error() { return plain("proposal file must be a regular file"); }
 
-Error errno_error(std::string_view what, const fs::path& path, int error_number) {
-  return plain(std::string(what) + " " + path.string() + ": " + std::strerror(error_number));
-}
-
-Error file_system_error(std::string_view what, const fs::path& path, const std::error_code& ec) {
-  return plain(std::string(what) + " " + path.string() + ": " + ec.message());
-}
-
 int64_t now_or_zero() {
   auto now = now_ms();
   return now.ok() ? *now : 0;
 }
 
 std::string stem_of(std::string_view file) { return std::string(file.substr(0, file.size() - kJsonEnding.size())); }
-
-Status create_dirs(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return file_system_error("failed to create directory", dir, ec);
-  return {};
-}
 
 // Reads a regular file whole as UTF-8. A link is not followed and a pipe is not waited on
 // (either would let an outside tool stall or redirect the read); `not_regular`, when given,

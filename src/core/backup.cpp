@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/file_errors.h"
 #include "core/file_io.h"
 #include "core/ids.h"
 #include "core/statement.h"
@@ -38,17 +39,6 @@ constexpr SetFileForm kSetFileForms[] = {{"lumeno_", ".sqlite"}, {"ops_", ".json
 std::string database_file_name(const std::string& stamp) { return "lumeno_" + stamp + ".sqlite"; }
 std::string ops_file_name(const std::string& stamp) { return "ops_" + stamp + ".jsonl"; }
 std::string config_file_name(const std::string& stamp) { return "config_" + stamp + ".toml"; }
-
-Error file_system_error(std::string_view what, const fs::path& path, const std::error_code& ec) {
-  return plain(std::string(what) + " " + path.string() + ": " + ec.message());
-}
-
-Status create_dirs(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return file_system_error("failed to create directory", dir, ec);
-  return {};
-}
 
 // Copies the main database of `source` into `destination` through SQLite's online backup;
 // an existing destination database is overwritten.

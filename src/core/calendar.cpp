@@ -207,7 +207,7 @@ Result<CalendarEvent> apply_calendar_update(App& app, const EventId& id, const C
   return find_calendar_event(app, id);
 }
 
-Result<std::vector<CalendarEventSummary>> read_summaries(Statement& list) {
+Result<std::vector<CalendarEventSummary>> read_event_summaries(Statement& list) {
   std::vector<CalendarEventSummary> events;
   while (TRY(list.step())) events.push_back(TRY(calendar_event_summary_from_row(list)));
   return events;
@@ -292,7 +292,7 @@ Result<std::vector<CalendarEventSummary>> list_calendar_events(App& app) {
       "SELECT id, title, start_at, emoji, repeat_rule, updated_at FROM calendar_events "
       "WHERE deleted_at IS NULL ORDER BY start_at ASC, updated_at DESC, rowid ASC";
   auto list = TRY(app.db->prepare(kList));
-  return read_summaries(list);
+  return read_event_summaries(list);
 }
 
 Result<std::vector<CalendarEventSummary>> list_events_for_idea(App& app, const IdeaId& idea_id) {
@@ -301,7 +301,7 @@ Result<std::vector<CalendarEventSummary>> list_events_for_idea(App& app, const I
       "WHERE deleted_at IS NULL AND linked_idea_id = ?1 ORDER BY start_at ASC, updated_at DESC, rowid ASC";
   auto list = TRY(app.db->prepare(kList));
   list.bind(1, idea_id.str());
-  return read_summaries(list);
+  return read_event_summaries(list);
 }
 
 }  // namespace lumeno::core

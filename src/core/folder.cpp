@@ -21,17 +21,12 @@ namespace {
 
 using ParentMap = std::unordered_map<std::string, std::optional<std::string>>;
 
-
-std::optional<std::string> optional_text(const std::optional<IdeaFolderId>& id) {
-  return id ? std::optional<std::string>(id->str()) : std::nullopt;
-}
-
 Error folder_validation(std::string message) { return CoreError::validation("idea_folder", std::move(message)); }
 
 Result<ParentMap> read_parent_map(App& app) {
   std::vector<IdeaFolder> folders = TRY(read_folders(app));
   ParentMap parents;
-  for (const IdeaFolder& folder : folders) parents.emplace(folder.id.str(), optional_text(folder.parent_id));
+  for (const IdeaFolder& folder : folders) parents.emplace(folder.id.str(), optional_id_text(folder.parent_id));
   return parents;
 }
 
@@ -59,7 +54,7 @@ Status insert_folder_row(App& app, const std::string& id, std::string_view name,
       "VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
   int64_t sort_order = TRY(next_sibling_sort_order(app, parent));
   auto insert = TRY(app.db->prepare(kInsert));
-  insert.bind(1, id).bind(2, name).bind(3, optional_text(parent)).bind(4, sort_order).bind(5, now).bind(6, now);
+  insert.bind(1, id).bind(2, name).bind(3, optional_id_text(parent)).bind(4, sort_order).bind(5, now).bind(6, now);
   return insert.run();
 }
 
@@ -70,7 +65,7 @@ Status move_folder_row(App& app, const IdeaFolderId& id, const std::optional<Ide
       "UPDATE idea_folders SET parent_id = ?1, sort_order = ?2, updated_at = ?3 WHERE id = ?4";
   int64_t sort_order = TRY(next_sibling_sort_order(app, parent));
   auto move = TRY(app.db->prepare(kMove));
-  move.bind(1, optional_text(parent)).bind(2, sort_order).bind(3, now).bind(4, id.str());
+  move.bind(1, optional_id_text(parent)).bind(2, sort_order).bind(3, now).bind(4, id.str());
   return move.run();
 }
 
@@ -103,7 +98,7 @@ Status check_parent_depth(App& app, const IdeaFolderId& parent) {
 Status check_not_descendant(App& app, const IdeaFolderId& id, const IdeaFolder& parent) {
   ParentMap parents = TRY(read_parent_map(app));
   std::unordered_set<std::string> seen;
-  std::optional<std::string> current = optional_text(parent.parent_id);
+  std::optional<std::string> current = optional_id_text(parent.parent_id);
   while (current) {
     if (*current == id.str()) return folder_validation("folder cannot be moved into its own descendant");
     if (!seen.insert(*current).second) break;
@@ -317,7 +312,7 @@ Status set_idea_folder(App& app, const IdeaId& idea_id, const std::optional<Idea
     Idea idea = TRY(find_idea(app, idea_id));
     int64_t now = TRY(now_ms());
     auto file = TRY(app.db->prepare(kFile));
-    file.bind(1, optional_text(folder)).bind(2, now).bind(3, idea_id.str());
+    file.bind(1, optional_id_text(folder)).bind(2, now).bind(3, idea_id.str());
     TRY(file.run());
     TRY(log_operation(app, "idea", idea_id.str(), "idea.set_folder",
                       Json{{"old_folder_id", json_or_null(idea.folder_id)}, {"new_folder_id", json_or_null(folder)}}));

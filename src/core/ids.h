@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,12 @@ using IdeaId = PrefixedId<IdeaIdTag>;
 using TodoId = PrefixedId<TodoIdTag>;
 using EventId = PrefixedId<EventIdTag>;
 using IdeaFolderId = PrefixedId<IdeaFolderIdTag>;
+
+// The text of an id that may be absent, as a statement binds it (NULL when absent).
+template <class Tag>
+std::optional<std::string> optional_id_text(const std::optional<PrefixedId<Tag>>& id) {
+  return id ? std::optional<std::string>(id->str()) : std::nullopt;
+}
 
 template <class Tag>
 Status check_prefixed_id(std::string_view text) {

@@ -10,6 +10,7 @@
 
 #include "core/backup.h"
 #include "core/db.h"
+#include "core/file_errors.h"
 #include "core/file_io.h"
 #include "core/idea_operations.h"
 #include "core/idea_queries.h"
@@ -30,10 +31,6 @@ constexpr std::string_view kNoDecisions = "暂无决策记录。";
 constexpr std::string_view kNoVotes = "No vote records yet.";
 
 Error outside_vault_error() { return CoreError::validation("output", "export path must be within the vault directory"); }
-
-Error errno_error(std::string_view what, const fs::path& path, int error_number) {
-  return plain(std::string(what) + " " + path.string() + ": " + std::strerror(error_number));
-}
 
 bool is_kept_in_slug(char32_t c) {
   return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||

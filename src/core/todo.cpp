@@ -20,11 +20,6 @@ namespace {
 
 constexpr size_t kMaxDescriptionScalars = 2000;
 
-
-std::optional<std::string> optional_text(const std::optional<IdeaId>& id) {
-  return id ? std::optional<std::string>(id->str()) : std::nullopt;
-}
-
 Status check_description(const std::optional<std::string>& description) {
   if (description && scalar_count(*description) > kMaxDescriptionScalars) {
     return CoreError::validation("description", "description exceeds 2000 characters");
@@ -65,7 +60,7 @@ Result<std::string> apply_todo_create(App& app, std::string_view title, const st
       .bind(3, description)
       .bind(4, todo_status_text(status))
       .bind(5, due_at)
-      .bind(6, optional_text(idea))
+      .bind(6, optional_id_text(idea))
       .bind(7, sort_order)
       .bind(8, now)
       .bind(9, now);
@@ -107,7 +102,7 @@ Result<Todo> apply_todo_update(App& app, const TodoId& id, const std::optional<s
   update.bind(1, new_title)
       .bind(2, new_description)
       .bind(3, new_due_at)
-      .bind(4, optional_text(idea))
+      .bind(4, optional_id_text(idea))
       .bind(5, now)
       .bind(6, id.str());
   TRY(update.run());
@@ -176,7 +171,7 @@ Status apply_todo_reorder(App& app, const std::vector<TodoId>& ids) {
   return {};
 }
 
-Result<std::vector<TodoSummary>> read_summaries(Statement& list) {
+Result<std::vector<TodoSummary>> read_todo_summaries(Statement& list) {
   std::vector<TodoSummary> todos;
   while (TRY(list.step())) todos.push_back(TRY(todo_summary_from_row(list)));
   return todos;
@@ -284,7 +279,7 @@ Result<std::vector<TodoSummary>> list_todos(App& app, const std::optional<std::v
   if (!statuses) {
     auto list = TRY(app.db->prepare(idea_id ? kAllForIdea : kAll));
     if (idea_id) list.bind(1, idea_id->str());
-    return read_summaries(list);
+    return read_todo_summaries(list);
   }
   if (statuses->empty()) return std::vector<TodoSummary>();
   if (statuses->size() > 2) {
@@ -298,12 +293,12 @@ Result<std::vector<TodoSummary>> list_todos(App& app, const std::optional<std::v
     auto list = TRY(app.db->prepare(sql));
     list.bind(1, todo_status_text(status));
     if (idea_id) list.bind(2, idea_id->str());
-    return read_summaries(list);
+    return read_todo_summaries(list);
   }
   auto list = TRY(app.db->prepare(idea_id ? kTwoForIdea : kTwo));
   list.bind(1, todo_status_text((*statuses)[0])).bind(2, todo_status_text((*statuses)[1]));
   if (idea_id) list.bind(3, idea_id->str());
-  return read_summaries(list);
+  return read_todo_summaries(list);
 }
 
 }  // namespace lumeno::core

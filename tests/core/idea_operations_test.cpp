@@ -12,36 +12,22 @@
 #include "core/idea_queries.h"
 #include "core/text.h"
 #include "support/core_fixtures.h"
+#include "support/repeat.h"
 #include "support/test_vault.h"
 
 namespace lumeno::core {
 namespace {
 
+using testing::expect_validation;
+using testing::fetch_idea;
+using testing::repeat;
 using testing::TestVault;
 
-IdeaId new_idea(App& app, const std::string& title, const std::optional<std::string>& state = std::nullopt) {
+// An idea from the desktop, with a body of its own.
+IdeaId new_desktop_idea(App& app, const std::string& title, const std::optional<std::string>& state = std::nullopt) {
   auto id = create_idea(app, title, "body of " + title, std::string(kDesktopSource), std::nullopt, state);
   EXPECT_TRUE(id.ok()) << id.error().text();
   return IdeaId{id.ok() ? *id : ""};
-}
-
-Idea fetch(App& app, const IdeaId& id) {
-  auto idea = get_idea(app, id);
-  EXPECT_TRUE(idea.ok()) << idea.error().text();
-  return idea.ok() ? *idea : Idea{};
-}
-
-std::string repeat(std::string_view unit, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i) out += unit;
-  return out;
-}
-
-void expect_validation(const Error& error, const std::string& field, const std::string& message) {
-  ASSERT_TRUE(error.is_core()) << error.text();
-  EXPECT_EQ(error.core()->kind(), CoreError::Kind::Validation);
-  EXPECT_EQ(error.core()->first(), field);
-  EXPECT_EQ(error.core()->second(), message);
 }
 
 TEST(CreateIdea, StoresTheIdeaInTheEntryStateAndLogsIt) {
@@ -52,7 +38,7 @@ TEST(CreateIdea, StoresTheIdeaInTheEntryStateAndLogsIt) {
   EXPECT_TRUE(id->starts_with("idea_")) << *id;
   EXPECT_EQ(id->size(), 5u + 32u);
 
-  Idea idea = fetch(app, IdeaId{*id});
+  Idea idea = fetch_idea(app, IdeaId{*id});
   EXPECT_EQ(idea.title, "  First  ");
   EXPECT_EQ(idea.body, "some body");
   EXPECT_EQ(idea.workflow_state_id, "wfstate_inbox");
@@ -115,21 +101,21 @@ TEST(CreateIdea, PayloadTextIsThePayloadObjectsText) {
 TEST(CreateIdea, SortsAfterEveryIdeaTheTrashIncluded) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId a = new_idea(app, "a");
-  IdeaId b = new_idea(app, "b", "active");
-  EXPECT_EQ(fetch(app, a).sort_order, 0);
-  EXPECT_EQ(fetch(app, b).sort_order, 1);
+  IdeaId a = new_desktop_idea(app, "a");
+  IdeaId b = new_desktop_idea(app, "b", "active");
+  EXPECT_EQ(fetch_idea(app, a).sort_order, 0);
+  EXPECT_EQ(fetch_idea(app, b).sort_order, 1);
   ASSERT_TRUE(set_idea_status(app, a, "deleted", "").ok());
   ASSERT_TRUE(set_idea_status(app, b, "deleted", "").ok());
   vault.column("UPDATE ideas SET sort_order = 41 WHERE id = '" + b.str() + "'");
 
-  IdeaId c = new_idea(app, "c", "wfstate_review");
-  EXPECT_EQ(fetch(app, c).sort_order, 42);
-  EXPECT_EQ(fetch(app, c).workflow_state_id, "wfstate_review");
+  IdeaId c = new_desktop_idea(app, "c", "wfstate_review");
+  EXPECT_EQ(fetch_idea(app, c).sort_order, 42);
+  EXPECT_EQ(fetch_idea(app, c).workflow_state_id, "wfstate_review");
 
   auto no_source = create_idea(app, "d", "", std::nullopt, std::nullopt, "voted");
   ASSERT_TRUE(no_source.ok()) << no_source.error().text();
-  EXPECT_EQ(fetch(app, IdeaId{*no_source}).source, std::nullopt);
+  EXPECT_EQ(fetch_idea(app, IdeaId{*no_source}).source, std::nullopt);
   EXPECT_EQ(vault.column("SELECT json_extract(payload_json, '$.source') IS NULL FROM operation_logs WHERE entity_id "
                          "= '" + *no_source + "'"),
             std::vector<std::string>{"1"});
@@ -196,7 +182,7 @@ TEST(CreateIdea, FilesIntoAnExistingFolderAndNeedsAnEntryStateWithoutOne) {
                "VALUES('idea_folder_f', 'F', NULL, 0, 1, 1)");
   auto filed = create_idea(app, "t", "", std::nullopt, IdeaFolderId{"idea_folder_f"}, std::nullopt);
   ASSERT_TRUE(filed.ok()) << filed.error().text();
-  EXPECT_EQ(fetch(app, IdeaId{*filed}).folder_id, IdeaFolderId{"idea_folder_f"});
+  EXPECT_EQ(fetch_idea(app, IdeaId{*filed}).folder_id, IdeaFolderId{"idea_folder_f"});
 
   vault.column("UPDATE idea_workflow_states SET role_flags = '[\"map_visible\"]' WHERE id = 'wfstate_inbox'");
   auto made = create_idea(app, "t", "", std::nullopt, std::nullopt, std::nullopt);
@@ -243,7 +229,7 @@ TEST(UpdateIdea, MergesGivenFieldsAndLogsOldAndNew) {
   auto id = create_idea(app, "Title", "Body", std::nullopt, std::nullopt, std::nullopt);
   ASSERT_TRUE(id.ok());
   IdeaId idea_id{*id};
-  Idea before = fetch(app, idea_id);
+  Idea before = fetch_idea(app, idea_id);
 
   auto first = update_idea(app, idea_id, std::nullopt, std::nullopt, std::string("web"), 0);
   ASSERT_TRUE(first.ok()) << first.error().text();
@@ -279,10 +265,10 @@ TEST(UpdateIdea, MergesGivenFieldsAndLogsOldAndNew) {
 TEST(SetIdeaStatus, MovesAlongTheWorkflowWithDecisionRecordsWhereTheTransitionHasAType) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId id = new_idea(app, "moving");
+  IdeaId id = new_desktop_idea(app, "moving");
 
   ASSERT_TRUE(set_idea_status(app, id, "active", "").ok());
-  EXPECT_EQ(fetch(app, id).workflow_state_id, "wfstate_active");
+  EXPECT_EQ(fetch_idea(app, id).workflow_state_id, "wfstate_active");
   EXPECT_EQ(vault.count("SELECT COUNT(*) FROM decision_records"), 0);
 
   ASSERT_TRUE(set_idea_status(app, id, "wfstate_paused", "  waiting  ").ok());
@@ -302,7 +288,7 @@ TEST(SetIdeaStatus, MovesAlongTheWorkflowWithDecisionRecordsWhereTheTransitionHa
   EXPECT_EQ(record.summary, "  waiting  ");
   EXPECT_EQ(record.rationale, "");
   EXPECT_EQ(record.actor_type, "user");
-  EXPECT_EQ(record.created_at, fetch(app, id).updated_at);
+  EXPECT_EQ(record.created_at, fetch_idea(app, id).updated_at);
   // Linked to the status row, which precedes the record's own log row.
   EXPECT_EQ(vault.column("SELECT operation_type FROM operation_logs ORDER BY rowid"),
             (std::vector<std::string>{"idea.create", "idea.status", "idea.status", "decision.create"}));
@@ -319,7 +305,7 @@ TEST(SetIdeaStatus, MovesAlongTheWorkflowWithDecisionRecordsWhereTheTransitionHa
 TEST(SetIdeaStatus, RefusesMovesTheWorkflowDoesNotAllow) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId id = new_idea(app, "stuck", "review");
+  IdeaId id = new_desktop_idea(app, "stuck", "review");
 
   Status refused = set_idea_status(app, id, "inbox", "why");
   ASSERT_FALSE(refused.ok());
@@ -337,7 +323,7 @@ TEST(SetIdeaStatus, RefusesMovesTheWorkflowDoesNotAllow) {
   ASSERT_FALSE(unknown_idea.ok());
   EXPECT_EQ(unknown_idea.error().text(), "idea not found: idea_missing");
 
-  EXPECT_EQ(fetch(app, id).workflow_state_id, "wfstate_review");
+  EXPECT_EQ(fetch_idea(app, id).workflow_state_id, "wfstate_review");
   EXPECT_EQ(vault.count("SELECT COUNT(*) FROM operation_logs WHERE operation_type = 'idea.status'"), 0);
 }
 
@@ -348,7 +334,7 @@ TEST(SetIdeaStatus, DemandsAReasonWhereTheTransitionRequiresOne) {
                "to_state_id = 'wfstate_review'");
   vault.column("UPDATE idea_workflow_transitions SET tier = 'decision' WHERE from_state_id = 'wfstate_review' AND "
                "to_state_id = 'wfstate_voted'");
-  IdeaId id = new_idea(app, "r", "active");
+  IdeaId id = new_desktop_idea(app, "r", "active");
   struct Case {
     const char* to;
     const char* reason;
@@ -364,16 +350,16 @@ TEST(SetIdeaStatus, DemandsAReasonWhereTheTransitionRequiresOne) {
     EXPECT_EQ(moved.ok(), c.moves);
     if (!moved.ok()) expect_validation(moved.error(), "reason", "reason is required for this transition");
   }
-  EXPECT_EQ(fetch(app, id).workflow_state_id, "wfstate_voted");
+  EXPECT_EQ(fetch_idea(app, id).workflow_state_id, "wfstate_voted");
 }
 
 TEST(SetIdeaStatus, StampsSinkAndSystemStatesAndClearsThemOnTheWayOut) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId id = new_idea(app, "stamps", "voted");
+  IdeaId id = new_desktop_idea(app, "stamps", "voted");
 
   ASSERT_TRUE(set_idea_status(app, id, "archived", "done").ok());
-  Idea archived = fetch(app, id);
+  Idea archived = fetch_idea(app, id);
   ASSERT_TRUE(archived.archived_at.has_value());
   EXPECT_EQ(*archived.archived_at, archived.updated_at);
   EXPECT_FALSE(archived.deleted_at.has_value());
@@ -381,7 +367,7 @@ TEST(SetIdeaStatus, StampsSinkAndSystemStatesAndClearsThemOnTheWayOut) {
 
   // Into the trash from the archive: allowed without a transition row, so no decision record.
   ASSERT_TRUE(set_idea_status(app, id, "deleted", "").ok());
-  Idea trashed = fetch(app, id);
+  Idea trashed = fetch_idea(app, id);
   EXPECT_FALSE(trashed.archived_at.has_value());
   ASSERT_TRUE(trashed.deleted_at.has_value());
   EXPECT_EQ(*trashed.deleted_at, trashed.updated_at);
@@ -390,10 +376,10 @@ TEST(SetIdeaStatus, StampsSinkAndSystemStatesAndClearsThemOnTheWayOut) {
   // Same state: carried out, stamp renewed, no decision record.
   ASSERT_TRUE(set_idea_status(app, id, "deleted", "again").ok());
   EXPECT_EQ(backups_taken(vault), 2u);
-  EXPECT_TRUE(fetch(app, id).deleted_at.has_value());
+  EXPECT_TRUE(fetch_idea(app, id).deleted_at.has_value());
 
   ASSERT_TRUE(set_idea_status(app, id, "active", "").ok());
-  Idea restored = fetch(app, id);
+  Idea restored = fetch_idea(app, id);
   EXPECT_FALSE(restored.archived_at || restored.deleted_at);
 
   auto kinds = vault.column("SELECT decision_type FROM decision_records ORDER BY rowid");
@@ -407,7 +393,7 @@ TEST(SetIdeaStatus, StampsSinkAndSystemStatesAndClearsThemOnTheWayOut) {
 TEST(SetIdeaStatus, IntoTheTrashRecordsTheTransitionsDeleteDecision) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId id = new_idea(app, "bye", "paused");
+  IdeaId id = new_desktop_idea(app, "bye", "paused");
   ASSERT_TRUE(set_idea_status(app, id, "wfstate_deleted", "no longer").ok());
   EXPECT_EQ(backups_taken(vault), 1u);
   EXPECT_EQ(vault.column("SELECT decision_type || '|' || summary FROM decision_records"),
@@ -421,20 +407,20 @@ TEST(SetIdeaStatus, BackupComesBeforeTheMoveIsJudgedAndItsFailureStopsTheMove) {
   vault.column("INSERT INTO idea_workflow_states(id, workflow_id, slug, name, color, x, y, width, height, role_flags, "
                "sort_order, created_at, updated_at) VALUES('wfstate_bin', 'default', 'bin', 'Bin', '#000000', 0, 0, 0, "
                "0, '[\"system\"]', 9, 1, 1)");
-  IdeaId id = new_idea(app, "x", "active");
+  IdeaId id = new_desktop_idea(app, "x", "active");
   ASSERT_TRUE(set_idea_status(app, id, "deleted", "").ok());
   Status refused = set_idea_status(app, id, "bin", "");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().text(), "invalid status transition: wfstate_deleted -> wfstate_bin");
   EXPECT_EQ(backups_taken(vault), 2u);  // the refused move keeps its backup
 
-  IdeaId other = new_idea(app, "y", "active");
+  IdeaId other = new_desktop_idea(app, "y", "active");
   std::filesystem::remove_all(vault.root() / "backups");
   { std::ofstream blocker(vault.root() / "backups"); }
   Status no_backup = set_idea_status(app, other, "deleted", "");
   ASSERT_FALSE(no_backup.ok());
   EXPECT_FALSE(no_backup.error().is_core());
-  EXPECT_EQ(fetch(app, other).workflow_state_id, "wfstate_active");
+  EXPECT_EQ(fetch_idea(app, other).workflow_state_id, "wfstate_active");
   // Other moves need no backup.
   EXPECT_TRUE(set_idea_status(app, other, "paused", "").ok());
 }
@@ -442,21 +428,21 @@ TEST(SetIdeaStatus, BackupComesBeforeTheMoveIsJudgedAndItsFailureStopsTheMove) {
 TEST(BulkSetIdeaStatus, CountsTheIdeasMovedAndSkipsFailures) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId a = new_idea(app, "a", "active");
-  IdeaId b = new_idea(app, "b", "review");
-  IdeaId c = new_idea(app, "c", "active");
+  IdeaId a = new_desktop_idea(app, "a", "active");
+  IdeaId b = new_desktop_idea(app, "b", "review");
+  IdeaId c = new_desktop_idea(app, "c", "active");
 
   auto moved = bulk_set_idea_status(app, {a, IdeaId{"idea_missing"}, c}, "paused", "batch");
   ASSERT_TRUE(moved.ok()) << moved.error().text();
   EXPECT_EQ(*moved, 2u);
-  EXPECT_EQ(fetch(app, a).workflow_state_id, "wfstate_paused");
-  EXPECT_EQ(fetch(app, c).workflow_state_id, "wfstate_paused");
+  EXPECT_EQ(fetch_idea(app, a).workflow_state_id, "wfstate_paused");
+  EXPECT_EQ(fetch_idea(app, c).workflow_state_id, "wfstate_paused");
 
   // review -> paused is refused; a same-state request counts.
   moved = bulk_set_idea_status(app, {b, a}, "wfstate_paused", "");
   ASSERT_TRUE(moved.ok());
   EXPECT_EQ(*moved, 1u);
-  EXPECT_EQ(fetch(app, b).workflow_state_id, "wfstate_review");
+  EXPECT_EQ(fetch_idea(app, b).workflow_state_id, "wfstate_review");
 
   // Into the trash: one backup per idea, the unknown one included.
   moved = bulk_set_idea_status(app, {a, IdeaId{"idea_missing"}, b}, "deleted", "");
@@ -470,20 +456,20 @@ TEST(BulkSetIdeaStatus, CountsTheIdeasMovedAndSkipsFailures) {
   refused = bulk_set_idea_status(app, {c}, "active", repeat("r", 1001));
   ASSERT_FALSE(refused.ok());
   expect_validation(refused.error(), "reason", "reason exceeds 1000 characters");
-  EXPECT_EQ(fetch(app, c).workflow_state_id, "wfstate_paused");
+  EXPECT_EQ(fetch_idea(app, c).workflow_state_id, "wfstate_paused");
 }
 
 TEST(ReorderIdeas, GivesListPositionsWithTheLastDuplicateWinning) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId a = new_idea(app, "a");
-  IdeaId b = new_idea(app, "b");
-  IdeaId c = new_idea(app, "c");
+  IdeaId a = new_desktop_idea(app, "a");
+  IdeaId b = new_desktop_idea(app, "b");
+  IdeaId c = new_desktop_idea(app, "c");
 
   ASSERT_TRUE(reorder_ideas(app, {b, a, b}).ok());
-  EXPECT_EQ(fetch(app, a).sort_order, 1);
-  EXPECT_EQ(fetch(app, b).sort_order, 2);
-  EXPECT_EQ(fetch(app, c).sort_order, 2);  // unlisted ideas keep theirs
+  EXPECT_EQ(fetch_idea(app, a).sort_order, 1);
+  EXPECT_EQ(fetch_idea(app, b).sort_order, 2);
+  EXPECT_EQ(fetch_idea(app, c).sort_order, 2);  // unlisted ideas keep theirs
   EXPECT_EQ(vault.column("SELECT entity_id || '|' || payload_json FROM operation_logs WHERE operation_type = "
                          "'idea.reorder'"),
             std::vector<std::string>{b.str() + "|{\"ids\":[\"" + b.str() + "\",\"" + a.str() + "\",\"" + b.str() +
@@ -492,7 +478,7 @@ TEST(ReorderIdeas, GivesListPositionsWithTheLastDuplicateWinning) {
   Status unknown = reorder_ideas(app, {c, IdeaId{"idea_missing"}});
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().text(), "idea not found: idea_missing");
-  EXPECT_EQ(fetch(app, c).sort_order, 2);
+  EXPECT_EQ(fetch_idea(app, c).sort_order, 2);
 
   Status empty = reorder_ideas(app, {});
   ASSERT_FALSE(empty.ok());

@@ -28,7 +28,7 @@ void put_folder(TestVault& vault, const std::string& id) {
                "', 'F', NULL, 0, 1, 1)");
 }
 
-std::vector<std::string> titles(const Result<std::vector<IdeaSummary>>& rows) {
+std::vector<std::string> idea_titles(const Result<std::vector<IdeaSummary>>& rows) {
   std::vector<std::string> out;
   EXPECT_TRUE(rows.ok()) << rows.error().text();
   if (!rows.ok()) return out;
@@ -120,7 +120,7 @@ TEST(ListIdeas, FiltersByStateAndFolderInEitherOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(titles(list_ideas(app, c.states, c.folder, c.archive_order)), c.expected);
+    EXPECT_EQ(idea_titles(list_ideas(app, c.states, c.folder, c.archive_order)), c.expected);
   }
 
   auto unknown = list_ideas(app, Refs{{"active", "Review", "nowhere"}}, any, false);
@@ -188,7 +188,7 @@ TEST_P(SearchIdeas, MatchesTextOutsideTheTrash) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.query) + (c.state ? " in " + *c.state : ""));
-    EXPECT_EQ(titles(search_ideas(app, c.query, c.state, 20)), c.expected);
+    EXPECT_EQ(idea_titles(search_ideas(app, c.query, c.state, 20)), c.expected);
   }
 }
 
@@ -243,7 +243,7 @@ TEST_P(SearchIdeas, FindsWordsInsideChineseJapaneseAndKoreanText) {
   cases.push_back({"garden english", std::nullopt, GetParam() ? Titles{"garden"} : Titles{}});
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.query) + (c.state ? " in " + *c.state : ""));
-    EXPECT_EQ(titles(search_ideas(app, c.query, c.state, 20)), c.expected);
+    EXPECT_EQ(idea_titles(search_ideas(app, c.query, c.state, 20)), c.expected);
   }
 }
 
@@ -310,11 +310,11 @@ TEST(SearchIdeasFullText, FindsIdeasMadeAndEditedThroughOperations) {
   auto& app = vault.app();
   auto id = create_idea(app, "Solar kettle", "boils water with 灵感", std::nullopt, std::nullopt, std::nullopt);
   ASSERT_TRUE(id.ok());
-  EXPECT_EQ(titles(search_ideas(app, "kett*", std::nullopt, 10)), Titles{"Solar kettle"});
-  EXPECT_EQ(titles(search_ideas(app, "灵感", std::nullopt, 10)), Titles{"Solar kettle"});
+  EXPECT_EQ(idea_titles(search_ideas(app, "kett*", std::nullopt, 10)), Titles{"Solar kettle"});
+  EXPECT_EQ(idea_titles(search_ideas(app, "灵感", std::nullopt, 10)), Titles{"Solar kettle"});
   ASSERT_TRUE(update_idea(app, IdeaId{*id}, std::string("Wind kettle"), std::nullopt, std::nullopt, std::nullopt).ok());
-  EXPECT_EQ(titles(search_ideas(app, "solar", std::nullopt, 10)), Titles{});
-  EXPECT_EQ(titles(search_ideas(app, "wind", std::nullopt, 10)), Titles{"Wind kettle"});
+  EXPECT_EQ(idea_titles(search_ideas(app, "solar", std::nullopt, 10)), Titles{});
+  EXPECT_EQ(idea_titles(search_ideas(app, "wind", std::nullopt, 10)), Titles{"Wind kettle"});
 }
 
 }  // namespace

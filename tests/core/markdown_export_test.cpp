@@ -22,8 +22,9 @@ using testing::write_bytes;
 
 constexpr char kIdeaId[] = "idea_0123456789abcdef0123456789abcdef";
 
-void insert_idea(TestVault& vault, const std::string& id, const std::string& title, const std::string& body,
-                 const std::string& state = "wfstate_inbox") {
+// An idea row made on a fixed date, which the exported front matter shows.
+void insert_dated_idea(TestVault& vault, const std::string& id, const std::string& title, const std::string& body,
+                       const std::string& state = "wfstate_inbox") {
   auto insert = Statement::prepare(vault.db().conn(),
                                    "INSERT INTO ideas(id, title, body, workflow_state_id, sort_order, created_at, "
                                    "updated_at) VALUES(?1, ?2, ?3, ?4, 0, 1718000000000, 1718000000000)");
@@ -66,7 +67,7 @@ Idea idea_of(std::string title, std::string body) {
 
 TEST(MarkdownExport, writes_the_note_with_front_matter_escapes_decisions_and_votes) {
   TestVault vault;
-  insert_idea(vault, kIdeaId, "Plan #1 (draft) [v2]", "1. first\nline_two");
+  insert_dated_idea(vault, kIdeaId, "Plan #1 (draft) [v2]", "1. first\nline_two");
   ASSERT_TRUE(create_decision_record(vault.app(), "idea", kIdeaId, "select", "Go *now*", "cheap_enough").ok());
   ASSERT_TRUE(cast_vote(vault.app(), IdeaId{kIdeaId}, "persp_default_价值", 2, std::string("a|b\nc")).ok());
 
@@ -165,9 +166,9 @@ TEST(MarkdownExport, renders_empty_blocks_and_vote_cells) {
 TEST(MarkdownExport, status_falls_back_to_the_state_name_then_the_stored_id) {
   TestVault vault;
   ASSERT_TRUE(vault.db().exec("UPDATE idea_workflow_states SET slug = NULL WHERE id = 'wfstate_active'").ok());
-  insert_idea(vault, "idea_a", "a", "", "wfstate_active");
+  insert_dated_idea(vault, "idea_a", "a", "", "wfstate_active");
   ASSERT_TRUE(vault.db().exec("PRAGMA foreign_keys = OFF").ok());
-  insert_idea(vault, "idea_b", "b", "", "wfstate_gone");
+  insert_dated_idea(vault, "idea_b", "b", "", "wfstate_gone");
 
   auto named = export_idea_markdown(vault.app(), IdeaId{"idea_a"}, std::nullopt, ExportCollisionMode::Fail);
   ASSERT_TRUE(named.ok()) << named.error().text();
@@ -182,7 +183,7 @@ TEST(MarkdownExport, status_falls_back_to_the_state_name_then_the_stored_id) {
 
 TEST(MarkdownExport, second_export_fails_without_touching_the_note) {
   TestVault vault;
-  insert_idea(vault, kIdeaId, "Same", "body");
+  insert_dated_idea(vault, kIdeaId, "Same", "body");
   auto first = export_idea_markdown(vault.app(), IdeaId{kIdeaId}, std::nullopt, ExportCollisionMode::Fail);
   ASSERT_TRUE(first.ok()) << first.error().text();
   write_bytes(*first, "edited in Obsidian");
@@ -199,7 +200,7 @@ TEST(MarkdownExport, second_export_fails_without_touching_the_note) {
 
 TEST(MarkdownExport, versioned_and_overwrite_modes) {
   TestVault vault;
-  insert_idea(vault, kIdeaId, "v", "");
+  insert_dated_idea(vault, kIdeaId, "v", "");
   std::vector<std::string> names;
   for (int i = 0; i < 3; ++i) {
     auto path = export_idea_markdown(vault.app(), IdeaId{kIdeaId}, std::nullopt, ExportCollisionMode::Versioned);
@@ -220,7 +221,7 @@ TEST(MarkdownExport, versioned_and_overwrite_modes) {
 TEST(MarkdownExport, output_must_stay_inside_the_vault) {
   TestVault vault;
   testing::TempDir outside;
-  insert_idea(vault, kIdeaId, "Where", "");
+  insert_dated_idea(vault, kIdeaId, "Where", "");
   fs::create_directories(vault.root() / "notes");
   fs::create_symlink(outside.path(), vault.root() / "escape");
   fs::create_directories(outside.path() / "real");
@@ -283,7 +284,7 @@ TEST(MarkdownExport, unknown_idea_is_not_found_after_the_backup) {
 
 TEST(MarkdownExport, an_idea_id_with_a_separator_is_not_used_as_a_file_name) {
   TestVault vault;
-  insert_idea(vault, "idea_x/../../../escaped", "t", "");
+  insert_dated_idea(vault, "idea_x/../../../escaped", "t", "");
   auto result = export_idea_markdown(vault.app(), IdeaId{"idea_x/../../../escaped"}, std::nullopt,
                                      ExportCollisionMode::Fail);
   ASSERT_FALSE(result.ok());
@@ -294,7 +295,7 @@ TEST(MarkdownExport, an_idea_id_with_a_separator_is_not_used_as_a_file_name) {
 
 TEST(MarkdownExport, a_leftover_temporary_file_stops_the_export_untouched) {
   TestVault vault;
-  insert_idea(vault, kIdeaId, "Left", "");
+  insert_dated_idea(vault, kIdeaId, "Left", "");
   fs::path folder = vault.root() / "exports" / "obsidian";
   fs::create_directories(folder);
   fs::path leftover = folder / ("left-" + std::string(kIdeaId) + ".tmp");
@@ -310,7 +311,7 @@ TEST(MarkdownExport, a_leftover_temporary_file_stops_the_export_untouched) {
 
 TEST(MarkdownExport, a_failed_log_row_leaves_neither_note_nor_temporary_file) {
   TestVault vault;
-  insert_idea(vault, kIdeaId, "Unlogged", "");
+  insert_dated_idea(vault, kIdeaId, "Unlogged", "");
   ASSERT_TRUE(vault.db()
                   .exec("CREATE TRIGGER refuse_log BEFORE INSERT ON operation_logs "
                         "BEGIN SELECT RAISE(ABORT, 'log refused'); END")

@@ -15,13 +15,13 @@
 namespace lumeno::core {
 namespace {
 
-struct Case {
+struct WrittenCase {
   std::string label;
   Json written;
   std::string expected;
 };
 
-void expect_texts(const std::vector<Case>& cases) {
+void expect_texts(const std::vector<WrittenCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(compact_json(c.written), c.expected);

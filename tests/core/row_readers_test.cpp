@@ -51,7 +51,7 @@ std::string read_first(TestVault& vault, const std::string& sql, Reader reader, 
   return compact_json(writer(*record));
 }
 
-struct Case {
+struct ReaderCase {
   std::string label;
   std::function<std::string(TestVault&)> read;
   std::string expected;
@@ -60,7 +60,7 @@ struct Case {
 TEST(RowReaders, EveryReaderFillsEveryFieldFromItsColumns) {
   TestVault vault;
   fill(vault);
-  const Case cases[] = {
+  const ReaderCase cases[] = {
       {"idea",
        [](TestVault& v) {
          return read_first(v,

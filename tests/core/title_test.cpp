@@ -4,15 +4,12 @@
 #include <string>
 
 #include "core/title.h"
+#include "support/repeat.h"
 
 namespace lumeno::core {
 namespace {
 
-std::string repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using testing::repeat;
 
 TEST(TitleCheck, EmptinessAfterUnicodeTrimAndLengthInScalarsOfTheUntrimmedText) {
   const std::string ideographic_space = "\u3000";

@@ -20,13 +20,13 @@ TodoId make_todo(App& app, const std::string& title, TodoStatus status = TodoSta
   return TodoId{id.ok() ? *id : ""};
 }
 
-Todo fetch(App& app, const TodoId& id) {
+Todo fetch_todo(App& app, const TodoId& id) {
   auto todo = get_todo(app, id);
   EXPECT_TRUE(todo.ok()) << todo.error().text();
   return todo.ok() ? *todo : Todo{};
 }
 
-std::vector<std::string> titles(const Result<std::vector<TodoSummary>>& list) {
+std::vector<std::string> todo_titles(const Result<std::vector<TodoSummary>>& list) {
   EXPECT_TRUE(list.ok()) << list.error().text();
   std::vector<std::string> out;
   if (list.ok()) {
@@ -65,12 +65,12 @@ TEST(Todos, StatusChangesFollowTheMatrix) {
     if (!c.allowed) {
       expect_refused(changed, CoreError::state_transition(from, to));
       EXPECT_EQ(changed.error().text(), "invalid status transition: " + from + " -> " + to);
-      EXPECT_EQ(fetch(app, id).status, c.from);
+      EXPECT_EQ(fetch_todo(app, id).status, c.from);
       EXPECT_EQ(vault.count("SELECT COUNT(*) FROM operation_logs WHERE operation_type = 'todo.status'"), 0);
       continue;
     }
     ASSERT_TRUE(changed.ok()) << changed.error().text();
-    EXPECT_EQ(fetch(app, id).status, c.to);
+    EXPECT_EQ(fetch_todo(app, id).status, c.to);
     EXPECT_EQ(vault.column("SELECT old_workflow_state_id || ' ' || new_workflow_state_id || ' ' || payload_json "
                            "FROM operation_logs WHERE operation_type = 'todo.status'"),
               std::vector<std::string>{from + " " + to + " {\"from\":\"" + from + "\",\"reason\":\"why\",\"to\":\"" +
@@ -112,18 +112,18 @@ TEST(Todos, CompletionStampsAndOpenPositions) {
   TestVault vault;
   auto& app = vault.app();
   TodoId a = make_todo(app, "a");
-  EXPECT_EQ(fetch(app, a).sort_order, 0);
+  EXPECT_EQ(fetch_todo(app, a).sort_order, 0);
   TodoId b = make_todo(app, "b");
   TodoId c = make_todo(app, "c");
   ASSERT_TRUE(app.db->exec("UPDATE todos SET sort_order = 7 WHERE id = '" + c.str() + "'").ok());
   TodoId done = make_todo(app, "done", TodoStatus::Completed);
-  Todo done_row = fetch(app, done);
+  Todo done_row = fetch_todo(app, done);
   EXPECT_EQ(done_row.sort_order, 8);
   EXPECT_FALSE(done_row.completed_at.has_value());
   ASSERT_TRUE(app.db->exec("UPDATE todos SET sort_order = 20 WHERE id = '" + done.str() + "'").ok());
   // Completed todos do not count toward the next open position.
   TodoId d = make_todo(app, "d");
-  EXPECT_EQ(fetch(app, d).sort_order, 8);
+  EXPECT_EQ(fetch_todo(app, d).sort_order, 8);
   EXPECT_EQ(log_payloads(vault, "todo.create").back(),
             Json({{"title", "d"},
                   {"description", nullptr},
@@ -160,7 +160,7 @@ TEST(Todos, CompletionStampsAndOpenPositions) {
       ASSERT_TRUE(app.db->exec("UPDATE todos SET " + s.stale + " = 1" + where).ok());
     }
     ASSERT_TRUE(set_todo_status(app, s.todo, s.to, s.label).ok());
-    Todo after = fetch(app, s.todo);
+    Todo after = fetch_todo(app, s.todo);
     EXPECT_EQ(after.sort_order, s.sort_order);
     EXPECT_EQ(after.completed_at.has_value(), s.completed);
     if (!s.stale.empty()) {
@@ -272,7 +272,7 @@ TEST(Todos, EditsMergeButAlwaysReplaceTheIdeaLink) {
     auto edited = update_todo(app, id, e.title, std::nullopt, e.due_at, e.idea);
     ASSERT_TRUE(edited.ok()) << edited.error().text();
     EXPECT_EQ(edit_fields(*edited), e.after);
-    EXPECT_EQ(edit_fields(fetch(app, id)), e.after);
+    EXPECT_EQ(edit_fields(fetch_todo(app, id)), e.after);
     EXPECT_EQ(log_payloads(vault, "todo.update").back(), Json({{"old", e.before}, {"new", e.after}}));
   }
 }
@@ -306,9 +306,9 @@ TEST(Todos, ReorderTakesOpenTodosOnlyAndNoDuplicates) {
             (std::vector<std::string>{"0", "1", "2", "3"}));
 
   ASSERT_TRUE(reorder_todos(app, {b, a}).ok());
-  EXPECT_EQ(fetch(app, b).sort_order, 0);
-  EXPECT_EQ(fetch(app, a).sort_order, 1);
-  EXPECT_EQ(fetch(app, c).sort_order, 2);
+  EXPECT_EQ(fetch_todo(app, b).sort_order, 0);
+  EXPECT_EQ(fetch_todo(app, a).sort_order, 1);
+  EXPECT_EQ(fetch_todo(app, c).sort_order, 2);
   EXPECT_EQ(vault.column("SELECT entity_id || ' ' || payload_json FROM operation_logs WHERE operation_type = "
                          "'todo.reorder'"),
             std::vector<std::string>{b.str() + " {\"ids\":[\"" + b.str() + "\",\"" + a.str() + "\"]}"});
@@ -368,7 +368,7 @@ TEST(Todos, ListsChooseTheirStatusesOrderAndIdea) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(titles(list_todos(app, c.statuses, c.idea)), c.titles);
+    EXPECT_EQ(todo_titles(list_todos(app, c.statuses, c.idea)), c.titles);
   }
 
   struct Refusal {

@@ -18,30 +18,20 @@
 namespace lumeno::core {
 namespace {
 
+using testing::expect_validation;
+using testing::fetch_idea;
 using testing::TestVault;
 
-IdeaId new_idea(App& app, const std::string& title, const std::optional<std::string>& state = std::nullopt) {
+// An idea with an empty body and no source.
+IdeaId new_bare_idea(App& app, const std::string& title, const std::optional<std::string>& state = std::nullopt) {
   auto id = create_idea(app, title, "", std::nullopt, std::nullopt, state);
   EXPECT_TRUE(id.ok()) << id.error().text();
   return IdeaId{id.ok() ? *id : ""};
 }
 
-Idea fetch(App& app, const IdeaId& id) {
-  auto idea = get_idea(app, id);
-  EXPECT_TRUE(idea.ok()) << idea.error().text();
-  return idea.ok() ? *idea : Idea{};
-}
-
 void block_backups(const TestVault& vault) {
   std::filesystem::remove_all(vault.root() / "backups");
   std::ofstream blocker(vault.root() / "backups");
-}
-
-void expect_validation(const Error& error, const std::string& field, const std::string& message) {
-  ASSERT_TRUE(error.is_core()) << error.text();
-  EXPECT_EQ(error.core()->kind(), CoreError::Kind::Validation);
-  EXPECT_EQ(error.core()->first(), field);
-  EXPECT_EQ(error.core()->second(), message);
 }
 
 std::vector<std::string> log_lines(TestVault& vault) {
@@ -53,12 +43,12 @@ std::vector<std::string> log_lines(TestVault& vault) {
 TEST(Trash, DeleteListAndRestoreRoundTrip) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId id = new_idea(app, "round trip", "review");
+  IdeaId id = new_bare_idea(app, "round trip", "review");
   vault.column("UPDATE ideas SET archived_at = 5 WHERE id = '" + id.str() + "'");
 
   ASSERT_TRUE(delete_idea(app, id, "  not now ").ok());
   EXPECT_EQ(backups_taken(vault), 1u);
-  Idea trashed = fetch(app, id);
+  Idea trashed = fetch_idea(app, id);
   EXPECT_EQ(trashed.workflow_state_id, "wfstate_deleted");
   ASSERT_TRUE(trashed.deleted_at.has_value());
   EXPECT_EQ(*trashed.deleted_at, trashed.updated_at);
@@ -75,7 +65,7 @@ TEST(Trash, DeleteListAndRestoreRoundTrip) {
   auto restored = restore_idea(app, id, std::nullopt);
   ASSERT_TRUE(restored.ok()) << restored.error().text();
   EXPECT_EQ(*restored, "wfstate_review");
-  Idea back = fetch(app, id);
+  Idea back = fetch_idea(app, id);
   EXPECT_EQ(back.workflow_state_id, "wfstate_review");
   EXPECT_FALSE(back.deleted_at.has_value());
   EXPECT_EQ(back.archived_at, 5);
@@ -114,12 +104,12 @@ TEST(Trash, DeleteListAndRestoreRoundTrip) {
 TEST(Trash, RestoreWithoutTargetGoesBackOrFallsBackToActive) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId from_inbox = new_idea(app, "from inbox");
-  IdeaId from_paused = new_idea(app, "from paused", "paused");
-  IdeaId from_removed = new_idea(app, "from removed", "wfstate_review");
-  IdeaId archived = new_idea(app, "archived", "voted");
+  IdeaId from_inbox = new_bare_idea(app, "from inbox");
+  IdeaId from_paused = new_bare_idea(app, "from paused", "paused");
+  IdeaId from_removed = new_bare_idea(app, "from removed", "wfstate_review");
+  IdeaId archived = new_bare_idea(app, "archived", "voted");
   ASSERT_TRUE(set_idea_status(app, archived, "archived", "").ok());
-  IdeaId never_logged = new_idea(app, "never logged");
+  IdeaId never_logged = new_bare_idea(app, "never logged");
 
   ASSERT_TRUE(delete_idea(app, from_inbox, "").ok());
   ASSERT_TRUE(set_idea_status(app, from_paused, "deleted", "").ok());  // via a status change
@@ -158,7 +148,7 @@ TEST(Trash, RestoreWithoutTargetGoesBackOrFallsBackToActive) {
     auto restored = restore_idea(app, c.id, std::nullopt);
     ASSERT_TRUE(restored.ok()) << restored.error().text();
     EXPECT_EQ(*restored, c.target);
-    EXPECT_EQ(fetch(app, c.id).workflow_state_id, c.target);
+    EXPECT_EQ(fetch_idea(app, c.id).workflow_state_id, c.target);
   }
   auto empty = list_trash(app);
   ASSERT_TRUE(empty.ok());
@@ -168,8 +158,8 @@ TEST(Trash, RestoreWithoutTargetGoesBackOrFallsBackToActive) {
 TEST(Trash, RestoreTargetsAndRefusals) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId live = new_idea(app, "live");
-  IdeaId id = new_idea(app, "trashed", "active");
+  IdeaId live = new_bare_idea(app, "live");
+  IdeaId id = new_bare_idea(app, "trashed", "active");
   ASSERT_TRUE(delete_idea(app, id, "").ok());
 
   struct Refusal {
@@ -193,7 +183,7 @@ TEST(Trash, RestoreTargetsAndRefusals) {
   auto missing = restore_idea(app, IdeaId{"idea_missing"}, std::string("nowhere"));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text(), "idea not found: idea_missing");
-  EXPECT_EQ(fetch(app, id).workflow_state_id, "wfstate_deleted");
+  EXPECT_EQ(fetch_idea(app, id).workflow_state_id, "wfstate_deleted");
   EXPECT_EQ(vault.count("SELECT COUNT(*) FROM operation_logs WHERE operation_type = 'idea.restore'"), 0);
 
   auto to_sink = restore_idea(app, id, std::string("archived"));
@@ -204,7 +194,7 @@ TEST(Trash, RestoreTargetsAndRefusals) {
 TEST(Trash, SoftDeleteRefusals) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId id = new_idea(app, "twice");
+  IdeaId id = new_bare_idea(app, "twice");
   ASSERT_TRUE(delete_idea(app, id, "").ok());
 
   Status again = delete_idea(app, id, "");
@@ -220,19 +210,19 @@ TEST(Trash, SoftDeleteRefusals) {
   EXPECT_EQ(missing.error().text(), "idea not found: idea_missing");
   EXPECT_EQ(backups_taken(vault), 1u);
 
-  IdeaId kept = new_idea(app, "kept");
+  IdeaId kept = new_bare_idea(app, "kept");
   block_backups(vault);
   Status no_backup = delete_idea(app, kept, "");
   ASSERT_FALSE(no_backup.ok());
   EXPECT_FALSE(no_backup.error().is_core());
-  EXPECT_EQ(fetch(app, kept).workflow_state_id, "wfstate_inbox");
+  EXPECT_EQ(fetch_idea(app, kept).workflow_state_id, "wfstate_inbox");
   EXPECT_EQ(vault.count("SELECT COUNT(*) FROM operation_logs WHERE operation_type = 'idea.delete'"), 1);
 }
 
 TEST(Trash, RestoreTargetPrefersTheLaterOfTwoLogRowsInOneMillisecond) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId id = new_idea(app, "quick", "active");
+  IdeaId id = new_bare_idea(app, "quick", "active");
   // delete from active, restore to paused, delete again: all stamped the same millisecond.
   vault.column("INSERT INTO operation_logs(id, device_id, actor_type, entity_type, entity_id, operation_type, "
                "payload_json, old_workflow_state_id, new_workflow_state_id, created_at) VALUES "
@@ -255,7 +245,7 @@ TEST(Trash, RestoreTargetPrefersTheLaterOfTwoLogRowsInOneMillisecond) {
 TEST(Trash, HardDeleteRemovesTheIdeaAndItsVotesWhateverItsState) {
   TestVault vault;
   auto& app = vault.app();
-  IdeaId id = new_idea(app, "live and voted");
+  IdeaId id = new_bare_idea(app, "live and voted");
   vault.column("INSERT INTO votes(id, idea_id, perspective_id, score, voter, created_at) SELECT 'vote_1', '" +
                id.str() + "', id, 1, 'local-user', 1 FROM perspectives LIMIT 1");
   ASSERT_EQ(vault.count("SELECT COUNT(*) FROM votes"), 1);
@@ -271,9 +261,9 @@ TEST(Trash, HardDeleteRemovesTheIdeaAndItsVotesWhateverItsState) {
                                                         "idea.hard_delete|idea|idea_never|{}|NULL|NULL"}));
 
   block_backups(vault);
-  IdeaId kept = new_idea(app, "kept");
+  IdeaId kept = new_bare_idea(app, "kept");
   ASSERT_FALSE(hard_delete_idea(app, kept).ok());
-  EXPECT_EQ(fetch(app, kept).title, "kept");
+  EXPECT_EQ(fetch_idea(app, kept).title, "kept");
 }
 
 TEST(Trash, EmptyTrashDeletesOnlyTrashedIdeas) {
@@ -284,9 +274,9 @@ TEST(Trash, EmptyTrashDeletesOnlyTrashedIdeas) {
   EXPECT_EQ(*count, 0u);
   EXPECT_EQ(backups_taken(vault), 1u);
 
-  IdeaId a = new_idea(app, "a");
-  IdeaId b = new_idea(app, "b", "active");
-  IdeaId live = new_idea(app, "live");
+  IdeaId a = new_bare_idea(app, "a");
+  IdeaId b = new_bare_idea(app, "b", "active");
+  IdeaId live = new_bare_idea(app, "live");
   ASSERT_TRUE(delete_idea(app, a, "").ok());
   ASSERT_TRUE(set_idea_status(app, b, "deleted", "").ok());
   vault.column("INSERT INTO votes(id, idea_id, perspective_id, score, voter, created_at) SELECT 'vote_1', '" +
@@ -314,7 +304,7 @@ TEST(Trash, EmptyTrashDeletesOnlyTrashedIdeas) {
 TEST(Trash, EmptyTrashWithALinkedTodoFailsAndRollsBack) {
   TestVault vault;
   auto& app = vault.app();
-  std::vector<IdeaId> ids = {new_idea(app, "one"), new_idea(app, "two"), new_idea(app, "three")};
+  std::vector<IdeaId> ids = {new_bare_idea(app, "one"), new_bare_idea(app, "two"), new_bare_idea(app, "three")};
   for (const auto& id : ids) ASSERT_TRUE(delete_idea(app, id, "").ok());
   vault.column("INSERT INTO votes(id, idea_id, perspective_id, score, voter, created_at) SELECT 'vote_1', '" +
                ids[0].str() + "', id, 1, 'local-user', 1 FROM perspectives LIMIT 1");

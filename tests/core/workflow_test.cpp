@@ -43,7 +43,7 @@ WorkflowTransition draft_transition(const std::string& id, const std::string& fr
   return transition;
 }
 
-void insert_idea(TestVault& vault, const std::string& id, const std::string& state) {
+void insert_idea_in_state(TestVault& vault, const std::string& id, const std::string& state) {
   ASSERT_TRUE(vault.db()
                   .exec("INSERT INTO ideas(id, title, body, workflow_state_id, created_at, updated_at) VALUES('" + id +
                         "', 't', 'b', '" + state + "', 1, 1)")
@@ -440,9 +440,9 @@ TEST(Workflow, SystemStatesCannotBeSaved) {
 
 TEST(Workflow, RemovingAStateRefusals) {
   TestVault vault;
-  insert_idea(vault, "idea_1", "wfstate_review");
-  insert_idea(vault, "idea_2", "wfstate_review");
-  insert_idea(vault, "idea_3", "wfstate_review");
+  insert_idea_in_state(vault, "idea_1", "wfstate_review");
+  insert_idea_in_state(vault, "idea_2", "wfstate_review");
+  insert_idea_in_state(vault, "idea_3", "wfstate_review");
   ASSERT_TRUE(vault.db().exec("UPDATE ideas SET deleted_at = 5 WHERE id = 'idea_3'").ok());
   struct Case {
     std::string id;

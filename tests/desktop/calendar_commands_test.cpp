@@ -11,6 +11,7 @@ namespace lumeno::desktop {
 namespace {
 
 using core::Json;
+using testing::add_idea;
 using testing::kInternalError;
 using testing::payload;
 
@@ -22,11 +23,6 @@ class CalendarCommandsTest : public ::testing::Test {
  protected:
   std::string add(Json args) {
     Json id = host_.value("calendar_add", std::move(args));
-    return id.is_string() ? id.get<std::string>() : "";
-  }
-
-  std::string add_idea() {
-    Json id = host_.value("idea_add", {{"title", "linked"}, {"body", ""}});
     return id.is_string() ? id.get<std::string>() : "";
   }
 
@@ -60,7 +56,7 @@ TEST_F(CalendarCommandsTest, add_get_and_list_answer_their_records) {
 }
 
 TEST_F(CalendarCommandsTest, add_keys_and_refusals) {
-  std::string idea = add_idea();
+  std::string idea = add_idea(host_, "linked");
   EXPECT_FALSE(add({{"title", "at once"}, {"startAt", 5}, {"endAt", 5}, {"allDay", false}}).empty());
   EXPECT_FALSE(add({{"title", "weekly"}, {"startAt", 5}, {"allDay", false},
                     {"repeatRule", "FREQ=WEEKLY;BYDAY=MO,WE;INTERVAL=2"}, {"linkedIdeaId", idea}})
@@ -101,7 +97,7 @@ TEST_F(CalendarCommandsTest, add_keys_and_refusals) {
 }
 
 TEST_F(CalendarCommandsTest, edit_keeps_what_is_absent_and_clears_the_links) {
-  std::string idea = add_idea();
+  std::string idea = add_idea(host_, "linked");
   std::string id = add({{"title", "meet"}, {"description", "room 4"}, {"startAt", 100}, {"endAt", 200},
                         {"allDay", false}, {"emoji", "E"}, {"repeatRule", "DAILY"}, {"linkedIdeaId", idea}});
   int64_t log_rows = host_.count("SELECT COUNT(*) FROM operation_logs WHERE operation_type = 'calendar.update'");

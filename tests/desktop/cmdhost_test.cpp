@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "core/json_text.h"
+#include "support/error_payloads.h"
 #include "support/temp_dir.h"
 
 namespace lumeno::desktop {
 namespace {
 
 using core::Json;
+using testing::kInternalError;
 namespace fs = std::filesystem;
-
-const std::string kInternal = R"({"error":"internal server error","error_code":"internal_error"})";
 
 fs::path host_program() { return fs::read_symlink("/proc/self/exe").parent_path() / "lumeno-cmdhost"; }
 
@@ -241,7 +241,7 @@ TEST(CommandHost, runs_the_commands_against_the_vault_it_opened) {
   answers = answers_by_id(run);
   ASSERT_EQ(answers["\"list\""]["value"].size(), 1u);
   EXPECT_EQ(answers["\"list\""]["value"][0]["title"], "from the host");
-  EXPECT_EQ(answers["\"add\""]["error"], kInternal);
+  EXPECT_EQ(answers["\"add\""]["error"], kInternalError);
 }
 
 TEST(CommandHost, a_failing_backup_is_reported_and_the_host_goes_on) {

@@ -15,17 +15,16 @@
 #include "desktop/runtime/id_lists.h"
 #include "support/allocation_failure.h"
 #include "support/command_harness.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace lumeno::desktop {
 namespace {
 
 using core::Json;
+using testing::kInternalError;
+using testing::kPatience;
 using namespace std::chrono_literals;
-
-const std::string kInternal = R"({"error":"internal server error","error_code":"internal_error"})";
-// Only a guard against a hung test; nothing here measures speed.
-constexpr auto kPatience = 60s;
 
 core::App bare_app(const std::filesystem::path& root) {
   core::App app;
@@ -251,7 +250,7 @@ TEST_F(CommandRuntimeTest, a_gate_refusal_answers_the_internal_error_and_takes_n
     set_role(c.role);
     CommandResult r = call(c.command, Json{{"title", "t"}, {"body", ""}, {"status", "open"}});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, kInternal);
+    EXPECT_EQ(r.error, kInternalError);
     EXPECT_EQ(state_.app->waiter_count(), 0u);
   }
   held.release();
@@ -278,7 +277,7 @@ TEST_F(CommandRuntimeTest, a_malformed_id_never_reaches_the_core) {
   start_with_probes();
   CommandResult r = call("idea_reorder", Json{{"ids", {"idea_1", "todo_2"}}});
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, kInternal);
+  EXPECT_EQ(r.error, kInternalError);
   EXPECT_EQ(probe_.core_calls, 0);
   r = call("idea_reorder", Json{{"ids", Json::array()}});
   ASSERT_TRUE(r.ok);
@@ -289,7 +288,7 @@ TEST_F(CommandRuntimeTest, a_malformed_id_never_reaches_the_core) {
 TEST_F(CommandRuntimeTest, work_before_the_lock_refuses_without_waiting_for_it) {
   start_with_probes();
   AppGuard held = hold_service_lock(state_);
-  EXPECT_EQ(call("todo_add", Json{{"status", "Open"}}).error, kInternal);
+  EXPECT_EQ(call("todo_add", Json{{"status", "Open"}}).error, kInternalError);
   EXPECT_EQ(state_.app->waiter_count(), 0u);
   auto accepted = send("todo_add", Json{{"status", "completed"}});
   wait_for_waiters(1);
@@ -305,10 +304,10 @@ TEST_F(CommandRuntimeTest, failures_become_payloads_and_always_release_the_lock)
     std::string payload;
   };
   const std::vector<Case> cases = {
-      {"internal", kInternal},
-      {"plain", kInternal},
+      {"internal", kInternalError},
+      {"plain", kInternalError},
       {"validation", R"({"error":"say \"hi\" \\ there","error_code":"validation_error"})"},
-      {"throw", kInternal},
+      {"throw", kInternalError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -342,7 +341,7 @@ TEST_F(CommandRuntimeTest, an_internal_error_writes_its_cause_to_stderr) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
     EXPECT_FALSE(r.ok);
     if (!c.logged.empty()) {
-      EXPECT_EQ(r.error, kInternal);
+      EXPECT_EQ(r.error, kInternalError);
     }
   }
 }
@@ -471,7 +470,7 @@ TEST_F(CommandRuntimeTest, a_failed_hand_off_after_the_lock_answers_and_keeps_th
   ASSERT_EQ(waiting.wait_for(kPatience), std::future_status::ready);
   CommandResult r = waiting.get();
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, kInternal);
+  EXPECT_EQ(r.error, kInternalError);
   EXPECT_EQ(call("record", Json{{"label", "b"}}).value, "b");
   runtime_->wait_idle();
 }

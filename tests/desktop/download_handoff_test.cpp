@@ -17,20 +17,19 @@
 #include <thread>
 #include <vector>
 
-#include "core/json_text.h"
+#include "support/page_answer.h"
 #include "support/temp_dir.h"
 
 namespace lumeno::desktop {
 namespace {
 
+using testing::answer;
+using testing::refusal;
+
 // The hand-off runs in a fresh copy of this test program (the probe): GIO then reads only the
 // desktop settings prepared for it, has cached nothing from anywhere else, and cannot reach a
 // real browser. The probe prints the command's answer and ends before the tests would start.
 constexpr const char* kProbeUrl = "LUMENO_OPEN_DOWNLOAD_PROBE_URL";
-
-std::string answer(const CommandResult& result) {
-  return result.ok ? "ok " + core::compact_json(result.value) : "rejected " + result.error;
-}
 
 [[maybe_unused]] const bool kProbeRan = [] {
   const char* url = std::getenv(kProbeUrl);
@@ -40,10 +39,6 @@ std::string answer(const CommandResult& result) {
   std::fflush(stdout);
   std::_Exit(0);
 }();
-
-std::string refusal(const std::string& message) {
-  return R"(rejected {"error":")" + message + R"(","error_code":"bad_request"})";
-}
 
 struct Outcome {
   std::string answer;

@@ -13,16 +13,13 @@ using core::Json;
 using testing::expect_refusals;
 using testing::Refusal;
 using testing::CommandHarness;
+using testing::add_idea;
 using testing::kInternalError;
 using testing::payload;
 
 std::string create(CommandHarness& h, const std::string& name, Json parent = nullptr) {
   Json made = h.value("idea_folder_create", {{"name", name}, {"parentId", parent}});
   return made.contains("id") ? made["id"].get<std::string>() : std::string();
-}
-
-std::string add_idea(CommandHarness& h, const std::string& title, Json folder = nullptr) {
-  return h.value("idea_add", {{"title", title}, {"body", ""}, {"folderId", folder}}).get<std::string>();
 }
 
 std::vector<std::string> names(CommandHarness& h) {
@@ -138,7 +135,7 @@ TEST(FolderCommands, delete_modes) {
   CommandHarness h;
   std::string garden = create(h, "Garden");
   std::string herbs = create(h, "Herbs", garden);
-  std::string idea = add_idea(h, "basil", herbs);
+  std::string idea = add_idea(h, "basil", {.folder = herbs});
   std::string empty = create(h, "Empty");
   const std::vector<Refusal> refusals = {
       {"holds an idea", {{"id", herbs}}, payload("folder still contains 1 ideas; move or clear them first", "validation_error")},
@@ -202,12 +199,12 @@ TEST(FolderCommands, counts_leave_out_the_trash_and_keep_archived_ideas) {
 
   std::string garden = create(h, "Garden");
   std::string herbs = create(h, "Herbs", garden);
-  add_idea(h, "basil", herbs);
-  std::string archived = add_idea(h, "mint", herbs);
+  add_idea(h, "basil", {.folder = herbs});
+  std::string archived = add_idea(h, "mint", {.folder = herbs});
   for (const char* state : {"active", "review", "voted", "archived"}) {
     h.value("idea_status", {{"id", archived}, {"workflowStateId", state}, {"reason", "on"}});
   }
-  std::string trashed = add_idea(h, "weed", garden);
+  std::string trashed = add_idea(h, "weed", {.folder = garden});
   h.value("idea_delete", {{"id", trashed}, {"reason", "pulled"}});
   h.value("idea_delete", {{"id", add_idea(h, "litter")}, {"reason", "pulled"}});
 

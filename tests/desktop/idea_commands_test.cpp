@@ -19,11 +19,11 @@ using testing::CommandHarness;
 using testing::kInternalError;
 using testing::payload;
 
-std::string add_idea(CommandHarness& h, const std::string& title, const std::string& state = "inbox",
-                     Json folder = nullptr) {
-  Json id = h.value("idea_add", {{"title", title}, {"body", "about " + title}, {"workflowStateId", state},
-                                 {"folderId", folder}});
-  return id.is_string() ? id.get<std::string>() : std::string();
+// An idea in `state` (and `folder`) whose body is "about TITLE": the searches below find it by
+// that word.
+std::string add_idea_about(CommandHarness& h, const std::string& title, const std::string& state = "inbox",
+                           const std::optional<std::string>& folder = std::nullopt) {
+  return testing::add_idea(h, title, {.body = "about " + title, .state = state, .folder = folder});
 }
 
 std::vector<std::string> titles(const Json& summaries) {
@@ -104,7 +104,7 @@ TEST(IdeaCommands, add_sees_every_workflow_edit_made_before_it) {
 // start from the first row again.
 TEST(IdeaCommands, a_listing_after_one_that_failed_midway_starts_from_the_first_row) {
   CommandHarness h;
-  for (const char* title : {"one", "two", "three"}) add_idea(h, title);
+  for (const char* title : {"one", "two", "three"}) add_idea_about(h, title);
   auto damage = [&h](const char* title_sql) {
     auto done = core::exec_sql(h.hold().app().db->conn(),
                                std::string("UPDATE ideas SET title = ") + title_sql + " WHERE sort_order = 1");
@@ -156,11 +156,11 @@ TEST(IdeaCommands, add_refusals_leave_no_idea) {
 TEST(IdeaCommands, list_filters_by_state_and_folder) {
   CommandHarness h;
   std::string folder = h.value("idea_folder_create", {{"name", "Garden"}})["id"];
-  add_idea(h, "a");
-  add_idea(h, "b", "active");
-  add_idea(h, "c", "paused");
-  add_idea(h, "d", "inbox", folder);
-  std::string trashed = add_idea(h, "e");
+  add_idea_about(h, "a");
+  add_idea_about(h, "b", "active");
+  add_idea_about(h, "c", "paused");
+  add_idea_about(h, "d", "inbox", folder);
+  std::string trashed = add_idea_about(h, "e");
   h.value("idea_delete", {{"id", trashed}, {"reason", "gone"}});
 
   struct Case {
@@ -200,7 +200,7 @@ TEST(IdeaCommands, list_filters_by_state_and_folder) {
 
 TEST(IdeaCommands, list_answers_summaries_with_sorted_keys) {
   CommandHarness h;
-  std::string id = add_idea(h, "only");
+  std::string id = add_idea_about(h, "only");
   Json list = h.value("idea_list");
   ASSERT_EQ(list.size(), 1u);
   std::string text = core::compact_json(list[0]);
@@ -212,9 +212,9 @@ TEST(IdeaCommands, list_answers_summaries_with_sorted_keys) {
 
 TEST(IdeaCommands, list_archive_order_needs_the_exact_word) {
   CommandHarness h;
-  std::string a = add_idea(h, "a");
-  std::string b = add_idea(h, "b");
-  std::string c = add_idea(h, "c");
+  std::string a = add_idea_about(h, "a");
+  std::string b = add_idea_about(h, "b");
+  std::string c = add_idea_about(h, "c");
   {
     AppGuard guard = h.hold();
     auto& db = *guard.app().db;
@@ -246,10 +246,10 @@ TEST(IdeaCommands, list_archive_order_needs_the_exact_word) {
 
 TEST(IdeaCommands, search_clamps_the_limit_and_refuses_bad_queries) {
   CommandHarness h;
-  add_idea(h, "apple pie");
-  add_idea(h, "apple tart", "active");
-  add_idea(h, "apple juice");
-  add_idea(h, "banana");
+  add_idea_about(h, "apple pie");
+  add_idea_about(h, "apple tart", "active");
+  add_idea_about(h, "apple juice");
+  add_idea_about(h, "banana");
   struct Case {
     const char* label;
     Json args;
@@ -287,8 +287,8 @@ TEST(IdeaCommands, search_clamps_the_limit_and_refuses_bad_queries) {
 
 TEST(IdeaCommands, get_answers_one_flat_object_with_decisions_todos_and_events) {
   CommandHarness h;
-  std::string id = add_idea(h, "linked");
-  std::string lonely = add_idea(h, "lonely");
+  std::string id = add_idea_about(h, "linked");
+  std::string lonely = add_idea_about(h, "lonely");
   h.value("decision_add", {{"entityType", "idea"}, {"entityId", id}, {"kind", "select"}, {"summary", "picked"},
                            {"rationale", "best"}});
   {
@@ -333,7 +333,7 @@ TEST(IdeaCommands, get_answers_one_flat_object_with_decisions_todos_and_events) 
 
 TEST(IdeaCommands, edit_writes_title_and_body_and_keeps_the_rest) {
   CommandHarness h;
-  std::string id = add_idea(h, "draft");
+  std::string id = add_idea_about(h, "draft");
   {
     AppGuard guard = h.hold();
     auto set = core::update_idea(guard.app(), core::IdeaId{id}, std::nullopt, std::nullopt, std::string("cli"), 7);
@@ -360,9 +360,9 @@ TEST(IdeaCommands, edit_writes_title_and_body_and_keeps_the_rest) {
 
 TEST(IdeaCommands, reorder_sets_list_positions_or_changes_nothing) {
   CommandHarness h;
-  std::string a = add_idea(h, "a");
-  std::string b = add_idea(h, "b");
-  std::string c = add_idea(h, "c");
+  std::string a = add_idea_about(h, "a");
+  std::string b = add_idea_about(h, "b");
+  std::string c = add_idea_about(h, "c");
   const std::vector<Refusal> refusals = {
       {"empty list", {{"ids", Json::array()}}, payload("requires at least one idea id", "validation_error")},
       {"second id malformed", {{"ids", Json::array({c, "todo_x"})}}, kInternalError},

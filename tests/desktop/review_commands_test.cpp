@@ -11,13 +11,10 @@ namespace lumeno::desktop {
 namespace {
 
 using core::Json;
+using testing::add_idea;
 using testing::CommandHarness;
 using testing::kInternalError;
 using testing::payload;
-
-std::string add_idea(CommandHarness& h, const std::string& title) {
-  return h.value("idea_add", {{"title", title}, {"body", ""}}).get<std::string>();
-}
 
 std::vector<std::string> perspective_ids(CommandHarness& h) {
   std::vector<std::string> out;

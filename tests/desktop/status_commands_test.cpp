@@ -18,8 +18,9 @@ using testing::CommandHarness;
 using testing::kInternalError;
 using testing::payload;
 
-std::string add_idea(CommandHarness& h, const std::string& title, const std::string& state = "inbox") {
-  return h.value("idea_add", {{"title", title}, {"body", "b"}, {"workflowStateId", state}}).get<std::string>();
+// An idea in `state`, with the body "b" that an exported record below shows.
+std::string add_idea_in(CommandHarness& h, const std::string& title, const std::string& state = "inbox") {
+  return testing::add_idea(h, title, {.body = "b", .state = state});
 }
 
 std::string state_of(CommandHarness& h, const std::string& idea) {
@@ -47,7 +48,7 @@ void require_reason(CommandHarness& h, const std::string& from, const std::strin
 
 TEST(StatusCommands, status_moves_along_the_workflow) {
   CommandHarness h;
-  std::string idea = add_idea(h, "plan");
+  std::string idea = add_idea_in(h, "plan");
   require_reason(h, "wfstate_active", "wfstate_review");
 
   EXPECT_TRUE(h.value("idea_status", {{"id", idea}, {"workflowStateId", "active"}, {"reason", ""}}).is_null());
@@ -82,7 +83,7 @@ TEST(StatusCommands, status_moves_along_the_workflow) {
 
 TEST(StatusCommands, status_into_the_trash_takes_a_backup_first) {
   CommandHarness h;
-  std::string idea = add_idea(h, "plan", "active");
+  std::string idea = add_idea_in(h, "plan", "active");
   EXPECT_EQ(before_delete_backups(h), 0u);
   EXPECT_TRUE(h.value("idea_status", {{"id", idea}, {"workflowStateId", "deleted"}, {"reason", "no longer"}}).is_null());
   EXPECT_EQ(before_delete_backups(h), 1u);
@@ -93,9 +94,9 @@ TEST(StatusCommands, status_into_the_trash_takes_a_backup_first) {
 
 TEST(StatusCommands, bulk_status_counts_the_moves_it_made) {
   CommandHarness h;
-  std::string a = add_idea(h, "a");
-  std::string b = add_idea(h, "b");
-  std::string c = add_idea(h, "c", "paused");  // paused -> review is no move of the workflow
+  std::string a = add_idea_in(h, "a");
+  std::string b = add_idea_in(h, "b");
+  std::string c = add_idea_in(h, "c", "paused");  // paused -> review is no move of the workflow
 
   EXPECT_EQ(h.value("idea_bulk_status", {{"ids", {a, "idea_nope", b}}, {"workflowStateId", "active"}, {"reason", ""}}), 2);
   EXPECT_EQ(state_of(h, a), "wfstate_active");
@@ -120,7 +121,7 @@ TEST(StatusCommands, bulk_status_counts_the_moves_it_made) {
 
 TEST(StatusCommands, delete_moves_into_the_trash_once) {
   CommandHarness h;
-  std::string idea = add_idea(h, "plan");
+  std::string idea = add_idea_in(h, "plan");
   const std::vector<Refusal> before = {
       {"long reason", {{"id", idea}, {"reason", std::string(1001, 'r')}},
        payload("reason exceeds 1000 characters", "validation_error")},
@@ -153,14 +154,14 @@ TEST(StatusCommands, hard_delete_and_empty_trash_remove_ideas_with_their_votes) 
   std::string perspective = h.value("perspective_list")[0]["id"];
   std::vector<std::string> trashed;
   for (const char* title : {"a", "b", "c"}) {
-    std::string idea = add_idea(h, title);
+    std::string idea = add_idea_in(h, title);
     h.value("vote_add", {{"idea", idea}, {"perspective", perspective}, {"score", 1}});
     h.value("idea_delete", {{"id", idea}, {"reason", "x"}});
     trashed.push_back(idea);
   }
-  std::string kept = add_idea(h, "kept");
+  std::string kept = add_idea_in(h, "kept");
   h.value("vote_add", {{"idea", kept}, {"perspective", perspective}, {"score", 2}});
-  std::string gone = add_idea(h, "gone");
+  std::string gone = add_idea_in(h, "gone");
   h.value("vote_add", {{"idea", gone}, {"perspective", perspective}, {"score", 2}});
 
   EXPECT_TRUE(h.value("idea_hard_delete", {{"id", gone}}).is_null());
@@ -179,7 +180,7 @@ TEST(StatusCommands, hard_delete_and_empty_trash_remove_ideas_with_their_votes) 
 TEST(StatusCommands, restore_picks_the_target) {
   CommandHarness h;
   auto trashed_from = [&](const std::string& state) {
-    std::string idea = add_idea(h, "from " + state, state);
+    std::string idea = add_idea_in(h, "from " + state, state);
     h.value("idea_delete", {{"id", idea}, {"reason", "x"}});
     return idea;
   };
@@ -206,7 +207,7 @@ TEST(StatusCommands, restore_picks_the_target) {
     EXPECT_TRUE(idea_now["deleted_at"].is_null());
   }
 
-  std::string live = add_idea(h, "live");
+  std::string live = add_idea_in(h, "live");
   std::string trashed = trashed_from("active");
   const std::vector<Refusal> refusals = {
       {"into the trash", {{"id", trashed}, {"workflowStateId", "deleted"}},
@@ -226,9 +227,9 @@ TEST(StatusCommands, restore_picks_the_target) {
 TEST(StatusCommands, trash_list_answers_entries_newest_first_with_their_previous_state) {
   CommandHarness h;
   EXPECT_EQ(h.value("trash_list"), Json::array());
-  std::string first = add_idea(h, "first", "paused");
-  std::string second = add_idea(h, "second");
-  std::string unlogged = add_idea(h, "unlogged");
+  std::string first = add_idea_in(h, "first", "paused");
+  std::string second = add_idea_in(h, "second");
+  std::string unlogged = add_idea_in(h, "unlogged");
   h.value("idea_delete", {{"id", first}, {"reason", "x"}});
   h.value("idea_delete", {{"id", second}, {"reason", "x"}});
   {
@@ -255,7 +256,7 @@ TEST(StatusCommands, trash_list_answers_entries_newest_first_with_their_previous
 
 TEST(StatusCommands, deleting_and_restoring_need_write_full) {
   CommandHarness h(core::Role::WriteSafe);
-  std::string idea = add_idea(h, "plan");
+  std::string idea = add_idea_in(h, "plan");
   const std::vector<std::pair<const char*, Json>> full_only = {
       {"idea_delete", {{"id", idea}, {"reason", "x"}}},
       {"idea_hard_delete", {{"id", idea}}},

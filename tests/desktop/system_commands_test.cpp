@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using core::Json;
+using testing::add_idea;
 using testing::kInternalError;
 using testing::payload;
 using testing::read_bytes;
@@ -26,11 +27,6 @@ using testing::write_bytes;
 
 class SystemCommandsTest : public ::testing::Test {
  protected:
-  std::string add_idea(const std::string& title) {
-    Json id = host_.value("idea_add", {{"title", title}, {"body", ""}});
-    return id.is_string() ? id.get<std::string>() : "";
-  }
-
   // The titles that idea_list answers, sorted.
   std::vector<std::string> titles() {
     std::vector<std::string> out;
@@ -45,7 +41,7 @@ class SystemCommandsTest : public ::testing::Test {
 };
 
 TEST_F(SystemCommandsTest, export_obsidian_writes_once_and_refuses_the_second_time) {
-  std::string id = add_idea("Hello, World!");
+  std::string id = add_idea(host_, "Hello, World!");
   Json first = host_.value("export_obsidian", {{"idea", id}});
   ASSERT_TRUE(first.is_string());
   fs::path note = first.get<std::string>();
@@ -59,7 +55,7 @@ TEST_F(SystemCommandsTest, export_obsidian_writes_once_and_refuses_the_second_ti
 }
 
 TEST_F(SystemCommandsTest, export_obsidian_outputs_and_refusals) {
-  std::string id = add_idea("Out");
+  std::string id = add_idea(host_, "Out");
   testing::TempDir outside;
   fs::create_directory_symlink(outside.path(), host_.vault() / "linked");
   const std::string outside_vault = payload("export path must be within the vault directory", "validation_error");
@@ -176,7 +172,7 @@ TEST_F(SystemCommandsTest, backup_auto_and_backup_export_answer_their_folders) {
 }
 
 TEST_F(SystemCommandsTest, backup_restore_refuses_what_is_no_backup_folder) {
-  add_idea("kept");
+  add_idea(host_, "kept");
   fs::path file = host_.vault() / "config.toml";
   fs::path empty = host_.vault() / "empty";
   fs::create_directories(empty);
@@ -202,16 +198,16 @@ TEST_F(SystemCommandsTest, backup_restore_refuses_what_is_no_backup_folder) {
 }
 
 TEST_F(SystemCommandsTest, backup_restore_brings_the_app_in_line_with_the_restored_vault) {
-  add_idea("before export");
+  add_idea(host_, "before export");
   Json folder = host_.value("backup_export");
-  add_idea("after export");
+  add_idea(host_, "after export");
   ASSERT_EQ(titles(), (std::vector<std::string>{"after export", "before export"}));
 
   EXPECT_EQ(host_.value("backup_restore", {{"path", folder}}), nullptr);
   EXPECT_EQ(titles(), std::vector<std::string>{"before export"});
 
   // The App behind the lock writes to the restored database, and what it writes stays.
-  add_idea("after restore");
+  add_idea(host_, "after restore");
   auto second = core::open_as_user(host_.vault());
   ASSERT_TRUE(second.ok()) << second.error().text();
   auto listed = core::list_ideas(*second, std::nullopt, core::FolderFilter::any(), false);
@@ -223,9 +219,9 @@ TEST_F(SystemCommandsTest, backup_restore_brings_the_app_in_line_with_the_restor
 }
 
 TEST_F(SystemCommandsTest, backup_restore_from_the_automatic_backup_keeps_what_it_held) {
-  add_idea("saved");
+  add_idea(host_, "saved");
   Json folder = host_.value("backup_auto");
-  add_idea("unsaved");
+  add_idea(host_, "unsaved");
 
   EXPECT_EQ(host_.value("backup_restore", {{"path", folder}}), nullptr);
   EXPECT_EQ(titles(), std::vector<std::string>{"saved"});
@@ -235,7 +231,7 @@ TEST_F(SystemCommandsTest, backup_restore_from_the_automatic_backup_keeps_what_i
 }
 
 TEST_F(SystemCommandsTest, a_vault_that_cannot_be_reopened_is_retried_by_the_next_data_command) {
-  add_idea("survivor");
+  add_idea(host_, "survivor");
   // A database that passes its integrity check but not the schema check of an opening.
   testing::TempDir bad;
   sqlite3* conn = nullptr;

@@ -4,27 +4,21 @@
 
 #include <string>
 
-#include "core/json_text.h"
+#include "support/page_answer.h"
 #include "support/trusted_https_server.h"
 
 namespace lumeno::desktop {
 namespace {
 
+using testing::answer;
 using testing::CannedReply;
 using testing::LocalHttpServer;
+using testing::refusal;
 using testing::TrustedHttpsServer;
 
-// The answer as the page reads it: "ok" and the value's JSON text, or "rejected" and the
-// rejection text.
-std::string answer(const CommandResult& result) {
-  return result.ok ? "ok " + core::compact_json(result.value) : "rejected " + result.error;
-}
 std::string ok(const std::string& json) { return "ok " + json; }
-std::string refusal(const std::string& message) {
-  return R"(rejected {"error":")" + message + R"(","error_code":"bad_request"})";
-}
 
-const std::string kNoResponse = refusal("无法连接到服务器，请检查网络后重试");
+const std::string kManifestUnreachable = refusal("无法连接到服务器，请检查网络后重试");
 const std::string kMalformed = refusal("更新信息格式异常，请稍后重试");
 const std::string kNoVersion = refusal("更新信息缺少版本号");
 
@@ -132,11 +126,11 @@ TEST_F(UpdateCheck, FollowsRedirectsOnlyOverHttps) {
   ASSERT_TRUE(moved.ok) << moved.error;
   EXPECT_EQ(moved.value["latest_version"], "1.2.0");
 
-  EXPECT_EQ(answer(update_check(https.server().url("/to-plain"), https.overrides())), kNoResponse);
+  EXPECT_EQ(answer(update_check(https.server().url("/to-plain"), https.overrides())), kManifestUnreachable);
   EXPECT_TRUE(plain.requests().empty());
 
   const size_t before = https.server().requests().size();
-  EXPECT_EQ(answer(update_check(https.server().url("/loop"), https.overrides())), kNoResponse);
+  EXPECT_EQ(answer(update_check(https.server().url("/loop"), https.overrides())), kManifestUnreachable);
   EXPECT_EQ(https.server().requests().size() - before, 11u) << "the request and 10 redirects";
 }
 
@@ -157,7 +151,7 @@ TEST_F(UpdateCheck, ReportsNoResponseWhenNothingUsableArrives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(answer(update_check(c.url, https.impatient())), kNoResponse);
+    EXPECT_EQ(answer(update_check(c.url, https.impatient())), kManifestUnreachable);
   }
 }
 

@@ -4,24 +4,19 @@
 
 #include <string>
 
-#include "core/json_text.h"
+#include "support/page_answer.h"
 #include "support/trusted_https_server.h"
 
 namespace lumeno::desktop {
 namespace {
 
+using testing::answer;
 using testing::CannedReply;
 using testing::LocalHttpServer;
 using testing::TrustedHttpsServer;
 
-// The answer as the page reads it: "ok" and the value's JSON text, or "rejected" and the
-// bare rejection text.
-std::string answer(const CommandResult& result) {
-  return result.ok ? "ok " + core::compact_json(result.value) : "rejected " + result.error;
-}
-
 const std::string kAccepted = "ok null";
-const std::string kNoResponse = "rejected 无法连接到服务器，请稍后重试";
+const std::string kUnreachable = "rejected 无法连接到服务器，请稍后重试";
 const std::string kInvalidAddress = "rejected 请输入有效的邮箱地址";
 
 class Waitlist : public ::testing::Test {
@@ -137,7 +132,7 @@ TEST_F(Waitlist, ReportsNoResponseWhenNothingUsableArrives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(answer(waitlist_record_interest("ada@lumeno.example", c.endpoint, https.impatient())), kNoResponse);
+    EXPECT_EQ(answer(waitlist_record_interest("ada@lumeno.example", c.endpoint, https.impatient())), kUnreachable);
   }
   EXPECT_TRUE(plain.requests().empty()) << "the address must not travel over plain http";
   EXPECT_TRUE(untrusted.requests().empty());

@@ -19,16 +19,11 @@
 #include "core/vault_open.h"
 #include "desktop/commands/command_table.h"
 #include "desktop/runtime/command_runtime.h"
+#include "support/error_payloads.h"
 #include "support/temp_dir.h"
 #include "support/test_vault.h"
 
 namespace lumeno::testing {
-
-// The rejection text of an error payload, byte for byte.
-inline std::string payload(const std::string& message, const std::string& code) {
-  return R"({"error":)" + core::compact_json(message) + R"(,"error_code":")" + code + R"("})";
-}
-inline const std::string kInternalError = R"({"error":"internal server error","error_code":"internal_error"})";
 
 inline core::App open_test_vault(const std::filesystem::path& root) {
   auto app = core::open_as_user(root);
@@ -105,6 +100,23 @@ class CommandHarness {
   desktop::AppState state_;
   std::unique_ptr<desktop::CommandRuntime> runtime_;
 };
+
+// What an idea_add call gives beside the title. A state or a folder left unset is not sent: the
+// idea then starts in the workflow's entry state, in no folder.
+struct IdeaFields {
+  std::string body{};
+  std::optional<std::string> state{};
+  std::optional<std::string> folder{};
+};
+
+// Adds an idea through idea_add and returns its id; a refusal fails the test and gives "".
+inline std::string add_idea(CommandHarness& h, const std::string& title, const IdeaFields& fields = {}) {
+  core::Json args = {{"title", title}, {"body", fields.body}};
+  if (fields.state) args["workflowStateId"] = *fields.state;
+  if (fields.folder) args["folderId"] = *fields.folder;
+  core::Json id = h.value("idea_add", std::move(args));
+  return id.is_string() ? id.get<std::string>() : std::string();
+}
 
 // One refused call of a command: a label, the arguments and the exact rejection text.
 struct Refusal {

@@ -1,6 +1,6 @@
 // Small helpers for tests of core operations: idea rows written straight into a TestVault
-// (for operations that only need an idea to exist), checks of a failure's exact kind and
-// texts, and the payloads of the operation-log rows of one type.
+// (for operations that only need an idea to exist), an idea read back, checks of a failure's
+// exact kind and texts, and the payloads of the operation-log rows of one type.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/idea_queries.h"
 #include "core/ids.h"
 #include "core/json_text.h"
 #include "core/result.h"
@@ -46,6 +47,13 @@ inline std::string insert_idea_row(TestVault& vault, const std::optional<std::st
   auto ran = insert->run();
   EXPECT_TRUE(ran.ok()) << ran.error().text();
   return id;
+}
+
+// The idea as get_idea reads it; a failure fails the test and gives an empty Idea.
+inline core::Idea fetch_idea(core::App& app, const core::IdeaId& id) {
+  auto idea = core::get_idea(app, id);
+  EXPECT_TRUE(idea.ok()) << idea.error().text();
+  return idea.ok() ? *idea : core::Idea{};
 }
 
 inline void expect_core_error(const core::Error& error, core::CoreError::Kind kind, const std::string& first,

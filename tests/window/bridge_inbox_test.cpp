@@ -17,14 +17,14 @@
 
 #include "core/vault_open.h"
 #include "desktop/commands/command_table.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace lumeno::desktop {
 namespace {
 
-using namespace std::chrono_literals;
+using testing::kPatience;
 
-constexpr auto kPatience = 60s;
 const std::string kTooDeep = "request is not valid JSON: recursion limit exceeded";
 
 // The shell's main thread, played by the test's own: tasks queue here and run only when the

@@ -9,6 +9,7 @@
 #include <future>
 #include <string>
 
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace lumeno::desktop {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 60s;
+using testing::kPatience;
 
 VaultInstance first(const fs::path& vault) {
   InstanceClaim claim = claim_vault(vault, kPatience);
