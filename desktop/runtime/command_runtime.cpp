@@ -47,7 +47,11 @@ CommandResult convert_under_lock(std::string_view command, const UsesApp& work, 
   try {
     core::Result<core::App*> app = guard.open_app();
     if (!app.ok()) return rejection_for(command, app.error());
-    return to_answer(command, work.run(**app));
+    CommandResult result = to_answer(command, work.run(**app));
+    // An answer that large read much of the vault through the connection's page cache, which
+    // would keep those pages for the life of the process: they go with the answer's own memory.
+    if (result.value_text.size() >= kLargeAnswerBytes) (*app)->db->release_cached_pages();
+    return result;
   } catch (...) {
     return internal_error();
   }

@@ -7,12 +7,14 @@ import { detectOs } from './lib/boot/detectOs.js';
 import { installContextMenuRule } from './lib/boot/contextMenuRule.js';
 import { showBootError } from './lib/boot/bootErrorScreen.js';
 import { splashWaitMs } from './lib/boot/splashDelay.js';
+import { loadShellFonts } from './lib/boot/shellFonts.js';
 import { themeStore } from './lib/stores/theme.svelte.js';
 import { localeStore } from './lib/stores/locale.svelte.js';
 
 async function boot(app) {
   document.documentElement.setAttribute('data-os', detectOs(navigator.userAgent));
   installContextMenuRule();
+  loadShellFonts();
   themeStore.init();
   await localeStore.init();
   const wait = splashWaitMs(performance.now());

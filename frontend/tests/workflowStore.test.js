@@ -136,6 +136,27 @@ describe('load', () => {
     expect(workflowStore.transitions).toEqual([]);
   });
 
+  it('runs onTaken once the current answer is taken, before the load settles; never for an overtaken or failed one', async () => {
+    const slow = deferred();
+    const fast = deferred();
+    api.workflow.get.mockReturnValueOnce(slow.promise).mockReturnValueOnce(fast.promise);
+    const seen = [];
+    const taken = (label) => () => seen.push([label, workflowStore.states.map((entry) => entry.id)]);
+    const first = workflowStore.load({ onTaken: taken('first') });
+    const second = workflowStore.load({ onTaken: taken('second') });
+    slow.resolve({ states: [state('wfstate_old', 'old', ['map_visible'])] });
+    await first;
+    fast.resolve({ states: [state('wfstate_new', 'new', ['map_visible'])] });
+    const settled = second.then(() => seen.push(['settled']));
+    await settled;
+    expect(seen).toEqual([['second', ['wfstate_new']], ['settled']]);
+
+    api.workflow.get.mockRejectedValueOnce(payload('internal server error', 'internal_error'));
+    const onFailedTake = vi.fn();
+    expect(await workflowStore.load({ onTaken: onFailedTake })).toBe(false);
+    expect(onFailedTake).not.toHaveBeenCalled();
+  });
+
   it('keeps the message of the failure and logs the raw failure', async () => {
     const failure = payload('internal server error', 'internal_error');
     api.workflow.get.mockRejectedValueOnce(failure);

@@ -39,6 +39,9 @@ class Database {
   Result<Statement> prepare(std::string_view sql) const;
   Status exec(std::string_view sql) const { return exec_sql(conn_, sql); }
   bool in_transaction() const { return sqlite3_get_autocommit(conn_) == 0; }
+  // Lets go of the pages the connection keeps cached and no statement is using; they are read
+  // again (from the file system's own cache, as a rule) when next needed.
+  void release_cached_pages() const { sqlite3_db_release_memory(conn_); }
 
   std::vector<AfterCommitHook> after_commit_hooks;
   std::vector<size_t> tx_marks;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "desktop/commands/command_table.h"
+#include "desktop/runtime/answer_memory.h"
 #include "desktop/runtime/error_payload.h"
 #include "desktop/runtime/id_lists.h"
 #include "support/allocation_failure.h"
@@ -473,6 +474,40 @@ TEST_F(CommandRuntimeTest, a_failed_hand_off_after_the_lock_answers_and_keeps_th
   EXPECT_EQ(r.error, kInternal);
   EXPECT_EQ(call("record", Json{{"label", "b"}}).value, "b");
   runtime_->wait_idle();
+}
+
+// A listing of a megabyte or more read most of the vault through the connection's page cache;
+// those pages go with the answer's memory, where a small answer leaves the cache as it was.
+TEST(CommandRuntimeMemory, a_large_answer_lets_go_of_the_pages_the_connection_cached) {
+  testing::CommandHarness h;
+  constexpr int kIdeas = 4000;  // with their long titles, a listing of about 1.3 MB
+  {
+    AppGuard guard = h.hold();
+    ASSERT_TRUE(guard.app().db->exec(R"(
+      INSERT INTO ideas (id, title, body, workflow_state_id, created_at, updated_at)
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000)
+      SELECT printf('idea_%032d', i), printf('idea %04d ', i) || replace(hex(zeroblob(70)), '0', 'x'),
+             'body', 'wfstate_inbox', i, i FROM n)").ok());
+  }
+  auto cached_bytes = [&h] {
+    AppGuard guard = h.hold();
+    int used = 0;
+    int highest = 0;
+    EXPECT_EQ(sqlite3_db_status(guard.app().db->conn(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0), SQLITE_OK);
+    return used;
+  };
+
+  CommandResult small = h.call("workflow_get");
+  ASSERT_TRUE(small.ok) << small.error;
+  ASSERT_LT(small.value_text.size(), kLargeAnswerBytes);
+  int before = cached_bytes();
+  EXPECT_GT(before, 1 << 19) << "the ideas just written stay cached";
+
+  CommandResult large = h.call("idea_list");
+  ASSERT_TRUE(large.ok) << large.error;
+  ASSERT_GE(large.value_text.size(), kLargeAnswerBytes);
+  EXPECT_EQ(large.json().size(), size_t{kIdeas});
+  EXPECT_LT(cached_bytes(), before / 8);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "desktop/platform/web_engine_environment.h"
 #include "desktop/window/app_config.h"
 #include "desktop/window/app_context.h"
 #include "desktop/window/app_lifecycle.h"
@@ -87,6 +88,7 @@ std::string display_failure() {
 }  // namespace
 
 void run(const EmbeddedPage& page) {
+  use_interpreting_script_engine();
   static const AppContext context = generate_context_on_own_thread(page);
 
   // The global shortcut needs X11; on Wayland the window goes through XWayland.

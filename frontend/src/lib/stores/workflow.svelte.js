@@ -77,7 +77,8 @@ class WorkflowStore {
     return { x: sumX / board.length, y: sumY / board.length };
   });
 
-  async load() {
+  // `onTaken` runs as soon as a current answer has been taken, before anything is drawn from it.
+  async load({ onTaken = null } = {}) {
     this.error = '';
     return readLatest(this.#loads, () => api.workflow.get(), {
       store: this,
@@ -85,6 +86,7 @@ class WorkflowStore {
         this.workflowId = definition?.workflow_id || DEFAULT_WORKFLOW_ID;
         this.states = asList(definition?.states);
         this.transitions = asList(definition?.transitions);
+        onTaken?.();
       },
       fail: (reason) => {
         this.error = reportFailure('[workflowStore.load]', reason).message;
