@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vite';
 import { configDefaults } from 'vitest/config';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
@@ -14,6 +15,9 @@ export default defineConfig({
   resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
   build: { outDir: 'dist', emptyOutDir: true, target: 'es2022' },
   test: {
+    // A worker on every processor: Vitest's default keeps one back, which on two processors ran
+    // the files one at a time while the other processor sat mostly idle.
+    maxWorkers: availableParallelism(),
     projects: [
       {
         extends: true,

@@ -6,6 +6,9 @@ import { imagesDone, withApp } from './harness.js';
 const DRAFT_KEY = 'lumeno:idea-draft';
 
 async function openNewIdea(app) {
+  // As a person presses Ctrl+Space: once the page has loaded what it shows (the entry state the
+  // new idea starts in among it).
+  await app.settle();
   await app.emit('lumeno:quick-capture');
   await app.page.waitForSelector('.idea-editor .md-title');
 }
@@ -81,7 +84,11 @@ test('an existing idea: quick keys give one idea_edit 1200 ms after the last, wi
         if (state === 'saving') window.__savingAt.saving ??= performance.now();
       };
       new MutationObserver(record).observe(document.querySelector('.idea-status-bar'), { subtree: true, childList: true, attributes: true, characterData: true });
-      document.querySelector('.md-textarea').addEventListener('input', () => (window.__savingAt.lastInput = performance.now()));
+      // Taken as the input event sets out (capture on window), before the page's own handler
+      // starts its timer: taken after it, a busy page's handler time came off the delay.
+      window.addEventListener('input', (event) => {
+        if (event.target.matches('.md-textarea')) window.__savingAt.lastInput = performance.now();
+      }, true);
     });
     app.clearCommands();
     const body = page.locator('.md-textarea');

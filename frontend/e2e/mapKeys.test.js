@@ -87,6 +87,7 @@ test('quick capture opens a new idea in the entry state; a card opens its idea a
 
     await card(page, id).dblclick();
     await page.locator('.idea-map-workspace[data-view="edit"]').waitFor();
+    await app.settle(); // the editor is there before the idea it opens has been read
     assert.match(await crumbs.textContent(), /Voted\s*›\s*Kettle/);
     await crumbs.getByRole('button', { name: '想法' }).click();
     await mapReady(page);

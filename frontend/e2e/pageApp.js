@@ -91,6 +91,13 @@ export async function startApp({ vault, role, storage, seed, beforeLoad, context
   }
   const tempVault = vault ? null : await mkdtemp(path.join(tmpdir(), 'lumeno-e2e-'));
   const host = new CmdHost(vault ?? path.join(tempVault, 'vault'), { role });
+  // The host opens its vault and takes the seeds while chromium makes the context: each start
+  // takes the better part of a second on a busy machine, and neither needs the other.
+  const hostSeeded = (async () => {
+    if (!vault && !firstStart) await host.send('welcome_seeded_mark');
+    if (seed) await seed(host);
+  })();
+  hostSeeded.catch(() => {}); // awaited below, where a failure closes the app
   const commands = [];
   const windowEvents = [];
   const consoleMessages = [];
@@ -161,8 +168,7 @@ export async function startApp({ vault, role, storage, seed, beforeLoad, context
   };
 
   try {
-    if (!vault && !firstStart) await host.send('welcome_seeded_mark');
-    if (seed) await seed(host);
+    await hostSeeded;
     if (beforeLoad) await beforeLoad(context);
     // Without waiting for the shell, return as soon as the navigation commits: the splash is
     // then still to be seen.

@@ -54,6 +54,7 @@ test('in English the dialog shows the English card and opens it in the editor', 
     await dialog.getByRole('button', { name: 'Open the welcome card' }).click();
     const title = page.locator('.idea-editor .md-title');
     await title.waitFor();
+    await app.settle(); // the field is there before the card it shows has been read
     assert.equal(await title.inputValue(), EN.title);
   });
 });

@@ -64,8 +64,10 @@ unset WAYLAND_DISPLAY NO_AT_BRIDGE
 
 main_window() { xdotool search --onlyvisible --name '^Lumeno$' 2>/dev/null | head -n 1; }
 window_mapped() { [[ -n $(main_window) ]]; }
-# pixel X Y: the colour at a point of the screen (the window sits at its top left corner).
-pixel() { import -window root png:- 2>/dev/null | convert png:- -format "%[pixel:p{$1,$2}]" info: 2>/dev/null; }
+# pixel X Y: the colour at a point of the screen (the window sits at its top left corner). Cut
+# to that one point as it is taken: the waits poll it, and encoding the whole screen as a PNG
+# to decode it again cost them three times the processor time, taken from the program watched.
+pixel() { import -window root -crop "1x1+$1+$2" -format '%[pixel:p{0,0}]' info:- 2>/dev/null; }
 window_colour() { pixel 600 500; }
 colour_is() { [[ $(window_colour) == "$1" ]]; }
 pixel_is() { [[ $(pixel "$1" "$2") == "$3" ]]; }
@@ -100,13 +102,21 @@ use_data() {
 # make_vault NAME [REQUEST...]: a vault in the data folder NAME-data, made by the command host
 # with these requests and welcomed before (the page's first-start welcome dialog would cover
 # it); without the host's exit backup, so that start sees the program's own start-up backup.
+# The host makes it in memory (/dev/shm) and it is copied into place: each request is a
+# transaction of its own, synced to disk, and on a busy disk two thousand of them took
+# seconds.
 make_vault() {
   use_data "$1"
   shift
-  mkdir -p "$vault"
-  if (($#)); then printf '%s\n' "$@"; fi | "$bin/lumeno-cmdhost" --vault "$vault" >"$work/make-vault.log" 2>&1 ||
-    fail "the command host could not make the vault"
-  rm -rf "$vault/backups"
+  local scratch
+  scratch=$(mktemp -d -p /dev/shm lumeno-smoke-vault.XXXXXX 2>/dev/null || mktemp -d -p "$work")
+  mkdir -p "$scratch/vault"
+  if (($#)); then printf '%s\n' "$@"; fi | "$bin/lumeno-cmdhost" --vault "$scratch/vault" >"$work/make-vault.log" 2>&1 ||
+    { rm -rf "$scratch"; fail "the command host could not make the vault"; }
+  rm -rf "$scratch/vault/backups"
+  mkdir -p "$(dirname "$vault")"
+  cp -r "$scratch/vault" "$vault"
+  rm -rf "$scratch"
   touch "$vault/.welcome_seeded"
 }
 
