@@ -63,6 +63,7 @@ export function bridgeInitScript() {
       for (const handler of [...(eventHandlers.get(event) ?? [])]) handler({ event, payload });
       return (eventHandlers.get(event) ?? new Set()).size;
     },
+    listening: (event) => (eventHandlers.get(event)?.size ?? 0) > 0,
     requestClose,
     standIn(command, standIn) {
       if (standIn) standIns.set(command, standIn);

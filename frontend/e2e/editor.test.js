@@ -7,8 +7,9 @@ const DRAFT_KEY = 'lumeno:idea-draft';
 
 async function openNewIdea(app) {
   // As a person presses Ctrl+Space: once the page has loaded what it shows (the entry state the
-  // new idea starts in among it).
+  // new idea starts in among it) and listens for the key.
   await app.settle();
+  await app.listening('lumeno:quick-capture');
   await app.emit('lumeno:quick-capture');
   await app.page.waitForSelector('.idea-editor .md-title');
 }

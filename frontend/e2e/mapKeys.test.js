@@ -78,6 +78,7 @@ test('quick capture opens a new idea in the entry state; a card opens its idea a
     await app.reload();
     await mapReady(page);
 
+    await app.listening('lumeno:quick-capture');
     await app.emit('lumeno:quick-capture');
     const crumbs = page.getByRole('navigation', { name: '想法导航' });
     await page.locator('.idea-map-workspace[data-view="edit"]').waitFor();

@@ -138,6 +138,8 @@ export async function startApp({ vault, role, storage, seed, beforeLoad, context
     /** The shell sends an event to the page; resolves with the number of listeners reached. */
     emit: (event, payload = null) =>
       page.evaluate(([e, p]) => window.__lumenoHarness.emit(e, p), [event, payload]),
+    /** Resolves once the page listens for `event` (some listeners come with a module loaded later). */
+    listening: (event) => page.waitForFunction((e) => window.__lumenoHarness.listening(e), event),
     /**
      * Resolves once the page has done what it was going to do: every command it sent answered,
      * every timer it set that falls due within `within` ms run (or cancelled), two frames drawn.
