@@ -26,11 +26,12 @@ std::string bridge_reply_text(CommandResult result) {
   // Keys in sorted order; a value the command wrote as text (a long list) is spliced in as it
   // stands rather than copied into a tree of the whole reply.
   if (!result.ok) return "{\"error\":" + core::compact_json(core::Json(result.error)) + ",\"ok\":false}";
+  // The value's own buffer becomes the reply, its text moved up in place: a second buffer the size
+  // of a long list would cost more in fresh pages than the move does.
   constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
-  std::string value = result.value_text.empty() ? core::compact_json(result.value) : std::move(result.value_text);
-  std::string reply;
-  reply.reserve(kHead.size() + value.size() + 1);
-  reply.append(kHead).append(value).push_back('}');
+  std::string reply = result.value_text.empty() ? core::compact_json(result.value) : std::move(result.value_text);
+  reply.insert(0, kHead);
+  reply.push_back('}');
   return reply;
 }
 

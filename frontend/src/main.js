@@ -7,7 +7,7 @@ import { detectOs } from './lib/boot/detectOs.js';
 import { installContextMenuRule } from './lib/boot/contextMenuRule.js';
 import { showBootError } from './lib/boot/bootErrorScreen.js';
 import { splashWaitMs } from './lib/boot/splashDelay.js';
-import { loadShellFonts } from './lib/boot/shellFonts.js';
+import { loadShellFonts, warmShellFaces } from './lib/boot/shellFonts.js';
 import { themeStore } from './lib/stores/theme.svelte.js';
 import { localeStore } from './lib/stores/locale.svelte.js';
 
@@ -17,6 +17,8 @@ async function boot(app) {
   loadShellFonts();
   themeStore.init();
   await localeStore.init();
+  // After the language is set: the language is part of what the engine looks fonts up by.
+  warmShellFaces(app).catch(() => {});
   const wait = splashWaitMs(performance.now());
   if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
   app.replaceChildren();

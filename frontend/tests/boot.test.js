@@ -1,9 +1,10 @@
 // @vitest-environment jsdom (the context-menu rule and the boot error screen act on the document)
-import { describe, it, expect } from 'vitest';
+import { describe, it, expect, vi, afterEach } from 'vitest';
 import { detectOs } from '../src/lib/boot/detectOs.js';
 import { installContextMenuRule } from '../src/lib/boot/contextMenuRule.js';
 import { showBootError } from '../src/lib/boot/bootErrorScreen.js';
 import { splashWaitMs } from '../src/lib/boot/splashDelay.js';
+import { FIRST_SCREEN_FACES, warmShellFaces } from '../src/lib/boot/shellFonts.js';
 
 describe('boot', () => {
   it.each([
@@ -52,5 +53,50 @@ describe('boot', () => {
 
     showBootError(app, 'plain <b>text</b>');
     expect(app.querySelector('pre').textContent).toBe('plain <b>text</b>');
+  });
+});
+
+describe('warming the first screen\'s faces under the splash', () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+    document.body.replaceChildren();
+  });
+
+  // Each layout the warm-up forces, as the engine would see it.
+  function recordLayouts() {
+    const layouts = [];
+    vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockImplementation(function () {
+      const sample = this.parentElement;
+      layouts.push({
+        face: `${this.style.fontWeight} ${this.style.fontSize}`,
+        text: this.textContent,
+        hidden: sample.style.visibility === 'hidden' && sample.getAttribute('aria-hidden') === 'true',
+      });
+      return 0;
+    });
+    return layouts;
+  }
+
+  it('lays out every face once, out of sight, a task apart, and leaves the splash as it was', async () => {
+    const layouts = recordLayouts();
+    const app = document.body.appendChild(document.createElement('div'));
+    app.innerHTML = '<div id="v-boot" role="status"></div>';
+    let tasks = 0;
+    await warmShellFaces(app, async () => {
+      tasks += 1;
+    });
+    expect(layouts.map((layout) => layout.face)).toEqual(FIRST_SCREEN_FACES.map((face) => `${face.weight} ${face.size}px`));
+    expect(layouts.every((layout) => layout.hidden && /中/.test(layout.text) && /A/.test(layout.text))).toBe(true);
+    expect(tasks).toBe(FIRST_SCREEN_FACES.length);
+    expect(app.innerHTML).toBe('<div id="v-boot" role="status"></div>');
+  });
+
+  it('stops once the shell has taken the splash\'s place', async () => {
+    const layouts = recordLayouts();
+    const app = document.body.appendChild(document.createElement('div'));
+    const shell = document.createElement('main');
+    await warmShellFaces(app, async () => app.replaceChildren(shell));
+    expect(layouts).toHaveLength(1);
+    expect([...app.children]).toEqual([shell]);
   });
 });

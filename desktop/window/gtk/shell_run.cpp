@@ -111,13 +111,14 @@ void run(const EmbeddedPage& page) {
 
   static GtkMainWindow window(web_context, context, request_exit);
   main_window = &window;
+  // The window shows and the page boots while the vault is opened and backed up on a thread of
+  // its own; the page's calls wait in the window until the runtime is attached, on this thread.
+  // The page first: its web process starts while the rest is set up here.
+  window.load_page();
   register_quick_capture_shortcut([] {
     on_quick_capture_shortcut(window.alive() ? &window : nullptr, kQuickCaptureShortcut, ShortcutState::Pressed,
                               std::cerr);
   });
-  // The window shows and the page boots while the vault is opened and backed up on a thread of
-  // its own; the page's calls wait in the window until the runtime is attached, on this thread.
-  window.load_page();
   window.open();
   // Later starts on this vault are answered from here on; until then they wait in the queue.
   if (instance.listener() >= 0) {
