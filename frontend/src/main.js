@@ -8,6 +8,7 @@ import { installContextMenuRule } from './lib/boot/contextMenuRule.js';
 import { showBootError } from './lib/boot/bootErrorScreen.js';
 import { splashWaitMs } from './lib/boot/splashDelay.js';
 import { loadShellFonts, warmShellFaces } from './lib/boot/shellFonts.js';
+import { MODULES } from './lib/shell/modules.js';
 import { themeStore } from './lib/stores/theme.svelte.js';
 import { localeStore } from './lib/stores/locale.svelte.js';
 
@@ -18,7 +19,7 @@ async function boot(app) {
   themeStore.init();
   await localeStore.init();
   // After the language is set: the language is part of what the engine looks fonts up by.
-  warmShellFaces(app).catch(() => {});
+  warmShellFaces(app, MODULES.map((module) => localeStore.t(module.labelKey)).join(' ')).catch(() => {});
   const wait = splashWaitMs(performance.now());
   if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
   app.replaceChildren();

@@ -82,11 +82,12 @@ describe('warming the first screen\'s faces under the splash', () => {
     const app = document.body.appendChild(document.createElement('div'));
     app.innerHTML = '<div id="v-boot" role="status"></div>';
     let tasks = 0;
-    await warmShellFaces(app, async () => {
+    await warmShellFaces(app, '想法 待办', async () => {
       tasks += 1;
     });
     expect(layouts.map((layout) => layout.face)).toEqual(FIRST_SCREEN_FACES.map((face) => `${face.weight} ${face.size}px`));
-    expect(layouts.every((layout) => layout.hidden && /中/.test(layout.text) && /A/.test(layout.text))).toBe(true);
+    expect(layouts.every((layout) => layout.hidden && layout.text.startsWith('想法 待办 Aa 1'))).toBe(true);
+    expect(layouts.find((layout) => layout.face === '500 15px').text).toContain('💡');
     expect(tasks).toBe(FIRST_SCREEN_FACES.length);
     expect(app.innerHTML).toBe('<div id="v-boot" role="status"></div>');
   });
@@ -95,7 +96,7 @@ describe('warming the first screen\'s faces under the splash', () => {
     const layouts = recordLayouts();
     const app = document.body.appendChild(document.createElement('div'));
     const shell = document.createElement('main');
-    await warmShellFaces(app, async () => app.replaceChildren(shell));
+    await warmShellFaces(app, '想法', async () => app.replaceChildren(shell));
     expect(layouts).toHaveLength(1);
     expect([...app.children]).toEqual([shell]);
   });

@@ -2,6 +2,8 @@
 // a face is only fetched once some text needs it, and the first frame would then be drawn in a
 // fallback face and drawn again when each weight arrives. Nothing waits on it; a face that
 // fails to load leaves the fallback, as it would anyway.
+import { MODULES } from '../shell/modules.js';
+
 const FAMILY = '"IBM Plex Sans"';
 const WEIGHTS = [400, 500, 600, 700];
 
@@ -25,14 +27,11 @@ export const FIRST_SCREEN_FACES = [
   { size: 13, weight: 600, numeric: 'tabular-nums' },
   { size: 14, weight: 500 },
   { size: 15, weight: 400 },
-  { size: 15, weight: 500, extra: '💡✓📅📦🗑️⚙️' },
+  { size: 15, weight: 500, extra: MODULES.map((module) => module.icon).join('') },
   { size: 15, weight: 600 },
   { size: 15, weight: 700 },
   { size: 18, weight: 400, extra: '⌕📊' },
 ];
-// Chinese falls through the typeface to the stack's Chinese families, Latin and digits do not.
-const SAMPLE = '中文 Aa 1';
-
 const nextTaskOf = () => new Promise((resolve) => setTimeout(resolve));
 
 // The engine finds the font for a face the first time text in it is laid out, walking the font
@@ -40,8 +39,10 @@ const nextTaskOf = () => new Promise((resolve) => setTimeout(resolve));
 // present): about a tenth of a second for the first screen, which would otherwise be spent
 // between the splash and the shell's first frame. Laid out here while the splash shows, one face
 // per task so the candle keeps moving, in a hidden line of its own; the shell's mount replaces it
-// (and the rest is left undone) if the splash ends first.
-export async function warmShellFaces(host, nextTask = nextTaskOf) {
+// (and the rest is left undone) if the splash ends first. `text` is some of the shell's own text
+// in the language shown (Chinese goes on to the stack's Chinese families; Latin and digits are
+// added, which the typeface holds).
+export async function warmShellFaces(host, text, nextTask = nextTaskOf) {
   const sample = document.createElement('div');
   sample.setAttribute('aria-hidden', 'true');
   Object.assign(sample.style, {
@@ -60,7 +61,7 @@ export async function warmShellFaces(host, nextTask = nextTaskOf) {
     if (face.numeric) line.style.fontVariantNumeric = face.numeric;
     if (face.writingMode) line.style.writingMode = face.writingMode;
     if (face.letterSpacing) line.style.letterSpacing = face.letterSpacing;
-    line.textContent = SAMPLE + (face.extra ?? '');
+    line.textContent = `${text} Aa 1${face.extra ?? ''}`;
     sample.append(line);
     void line.offsetWidth; // lays the line out now
     await nextTask();
