@@ -1,6 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { withApp } from './harness.js';
+import { box, mapReady, STATE } from './mapHelpers.js';
+import { decodePng } from '../assets/stateBoxShadow.js';
 
 // Resolves colour tokens the way the views use them (as a property value), so
 // the check holds whatever form the built style sheet gives the tokens.
@@ -87,4 +89,34 @@ test('the typeface loads from the page in all four weights', async () => {
     });
     assert.deepEqual(weights, ['400', '500', '600', '700']);
   });
+});
+
+// The state boxes draw `--shadow-sm` from a nine-slice image (assets/stateBoxShadow.js) instead of
+// as a box-shadow: on the map, under its zoom, it must look as the box-shadow does. Measured over
+// the box and its surroundings: what is left between the two is well under the shadow itself
+// (the box with no shadow against the box-shadow), which also shows that a shadow is drawn.
+test('the state boxes’ shadow image looks as their --shadow-sm box-shadow, in both themes and at 2x', async () => {
+  const AS_BOX_SHADOW = '.state-node::before { display: none !important } .state-node { box-shadow: var(--shadow-sm) !important; transition: none !important }';
+  const NO_SHADOW = ':root { --state-box-shadow: none !important }';
+  for (const deviceScaleFactor of [1, 2]) {
+    await withApp({ contextOptions: { deviceScaleFactor } }, async ({ page }) => {
+      await mapReady(page);
+      const area = await box(page, STATE.inbox).boundingBox();
+      const clip = { x: area.x - 8, y: area.y - 8, width: area.width + 16, height: area.height + 16 };
+      const shot = async (style) => {
+        const added = style ? await page.addStyleTag({ content: style }) : null;
+        const { pixels } = decodePng(await page.screenshot({ clip, animations: 'disabled' }));
+        await added?.evaluate((element) => element.remove());
+        return pixels;
+      };
+      const difference = (a, b) => a.reduce((sum, value, i) => sum + Math.abs(value - b[i]), 0);
+      for (const theme of ['light', 'dark']) {
+        await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
+        const expected = await shot(AS_BOX_SHADOW);
+        const left = difference(await shot(null), expected);
+        const shadow = difference(await shot(NO_SHADOW), expected);
+        assert.ok(left < shadow / 2, `${theme} theme, device scale ${deviceScaleFactor}: ${left} left of a shadow of ${shadow}`);
+      }
+    });
+  }
 });
