@@ -49,6 +49,7 @@ class GtkMainWindow final : public ShellWindow {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<BridgeInbox> inbox_;
+  const EmbeddedPage* page_;  // the window's icon is among its files
   std::function<void()> on_destroyed_;
 };
 
