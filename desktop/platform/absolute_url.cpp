@@ -1,6 +1,6 @@
 #include "desktop/platform/absolute_url.h"
 
-#include <curl/curl.h>
+#include "desktop/platform/curl_library.h"
 
 #include <memory>
 #include <string>
@@ -9,12 +9,14 @@ namespace lumeno::desktop {
 namespace {
 
 struct UrlHandleFree {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+  const CurlLibrary* curl;
+  void operator()(CURLU* handle) const { curl->url_cleanup(handle); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlHandleFree>;
 
 struct CurlTextFree {
-  void operator()(char* text) const { curl_free(text); }
+  const CurlLibrary* curl;
+  void operator()(char* text) const { curl->free(text); }
 };
 using CurlText = std::unique_ptr<char, CurlTextFree>;
 
@@ -86,13 +88,13 @@ std::string prepare_special(std::string_view text, std::string_view scheme) {
   return out;
 }
 
-core::Error parser_error(CURLUcode code) { return core::plain(curl_url_strerror(code)); }
+core::Error parser_error(const CurlLibrary& curl, CURLUcode code) { return core::plain(curl.url_strerror(code)); }
 
-core::Result<std::string> get_part(CURLU* handle, CURLUPart part, unsigned flags) {
+core::Result<std::string> get_part(const CurlLibrary& curl, CURLU* handle, CURLUPart part, unsigned flags) {
   char* raw = nullptr;
-  const CURLUcode code = curl_url_get(handle, part, &raw, flags);
-  CurlText text(raw);
-  if (code != CURLUE_OK) return parser_error(code);
+  const CURLUcode code = curl.url_get(handle, part, &raw, flags);
+  CurlText text(raw, {&curl});
+  if (code != CURLUE_OK) return parser_error(curl, code);
   return std::string(text.get());
 }
 
@@ -107,7 +109,7 @@ void lower_ascii(std::string& text) {
 core::Result<AbsoluteUrl> parse_absolute_url(std::string_view text) {
   std::string input(strip_c0_and_space(text));
   // The parser reads a C string: an embedded NUL would silently cut the URL short.
-  if (input.find('\0') != std::string::npos) return parser_error(CURLUE_MALFORMED_INPUT);
+  if (input.find('\0') != std::string::npos) return parser_error(*TRY(curl_library()), CURLUE_MALFORMED_INPUT);
   // Tabs and line breaks anywhere are dropped, as the URL standard does.
   std::erase_if(input, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
 
@@ -119,29 +121,30 @@ core::Result<AbsoluteUrl> parse_absolute_url(std::string_view text) {
   }
   if (!scheme.empty()) input = prepare_special(input, scheme);
 
+  const CurlLibrary& curl = *TRY(curl_library());
   // A fresh handle for every parse, so nothing of an earlier URL can fill a gap in this one.
-  UrlHandle handle(curl_url());
-  if (!handle) return parser_error(CURLUE_OUT_OF_MEMORY);
+  UrlHandle handle(curl.url(), {&curl});
+  if (!handle) return parser_error(curl, CURLUE_OUT_OF_MEMORY);
   // Schemes libcurl does not fetch are still URLs; refusing them is the caller's decision.
-  CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, input.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (code != CURLUE_OK) return parser_error(code);
+  CURLUcode code = curl.url_set(handle.get(), CURLUPART_URL, input.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (code != CURLUE_OK) return parser_error(curl, code);
 
   char* raw_host = nullptr;
-  code = curl_url_get(handle.get(), CURLUPART_HOST, &raw_host, 0);
-  CurlText host(raw_host);
+  code = curl.url_get(handle.get(), CURLUPART_HOST, &raw_host, 0);
+  CurlText host(raw_host, {&curl});
   if (code == CURLUE_OK) {
     std::string lowered(host.get());
     lower_ascii(lowered);
-    code = curl_url_set(handle.get(), CURLUPART_HOST, lowered.c_str(), 0);
-    if (code != CURLUE_OK) return parser_error(code);
+    code = curl.url_set(handle.get(), CURLUPART_HOST, lowered.c_str(), 0);
+    if (code != CURLUE_OK) return parser_error(curl, code);
   } else if (code != CURLUE_NO_HOST) {
-    return parser_error(code);
+    return parser_error(curl, code);
   }
 
   AbsoluteUrl url;
-  url.scheme = TRY(get_part(handle.get(), CURLUPART_SCHEME, 0));
+  url.scheme = TRY(get_part(curl, handle.get(), CURLUPART_SCHEME, 0));
   lower_ascii(url.scheme);
-  url.normalized = TRY(get_part(handle.get(), CURLUPART_URL, CURLU_NO_DEFAULT_PORT));
+  url.normalized = TRY(get_part(curl, handle.get(), CURLUPART_URL, CURLU_NO_DEFAULT_PORT));
   return url;
 }
 

@@ -1,17 +1,12 @@
 #include "desktop/platform/https_client.h"
 
-#include <curl/curl.h>
-
 #include <string_view>
 #include <utility>
 
+#include "desktop/platform/curl_library.h"
+
 namespace lumeno::desktop {
 namespace {
-
-CURLcode global_init_once() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  return code;
-}
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -84,31 +79,37 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 // request never goes out with an option (its URL above all) left as an earlier request set it.
 class OptionSetter {
  public:
-  explicit OptionSetter(CURL* curl) : curl_(curl) {}
+  OptionSetter(const CurlLibrary& library, CURL* curl) : library_(library), curl_(curl) {}
   template <class Value>
   OptionSetter& operator()(CURLoption option, Value value) {
-    if (code_ == CURLE_OK) code_ = curl_easy_setopt(curl_, option, value);
+    if (code_ == CURLE_OK) code_ = library_.easy_setopt(curl_, option, value);
     return *this;
   }
   bool ok() const { return code_ == CURLE_OK; }
   CURLcode code() const { return code_; }
 
  private:
+  const CurlLibrary& library_;
   CURL* curl_;
   CURLcode code_ = CURLE_OK;
 };
 
 struct HeaderListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* library;
+  void operator()(curl_slist* list) const { library->slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
 
 }  // namespace
 
 struct HttpsClient::Handle {
+  const CurlLibrary& library;
   CURL* curl = nullptr;
+  explicit Handle(const CurlLibrary& opened) : library(opened) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
   ~Handle() {
-    if (curl != nullptr) curl_easy_cleanup(curl);
+    if (curl != nullptr) library.easy_cleanup(curl);
   }
 };
 
@@ -125,13 +126,13 @@ HttpsClient& HttpsClient::operator=(HttpsClient&&) noexcept = default;
 HttpsClient::~HttpsClient() = default;
 
 core::Result<HttpsClient> HttpsClient::create(const HttpsClientOptions& options) {
-  if (const CURLcode code = global_init_once(); code != CURLE_OK) return core::plain(curl_easy_strerror(code));
-  auto handle = std::make_unique<Handle>();
-  handle->curl = curl_easy_init();
-  if (handle->curl == nullptr) return core::plain(curl_easy_strerror(CURLE_FAILED_INIT));
+  const CurlLibrary& library = *TRY(curl_library());
+  auto handle = std::make_unique<Handle>(library);
+  handle->curl = library.easy_init();
+  if (handle->curl == nullptr) return core::plain(library.easy_strerror(CURLE_FAILED_INIT));
   CURL* curl = handle->curl;
 
-  OptionSetter set(curl);
+  OptionSetter set(library, curl);
   set(CURLOPT_NOSIGNAL, 1L);  // runs on worker threads
   set(CURLOPT_PROTOCOLS_STR, "https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -148,19 +149,19 @@ core::Result<HttpsClient> HttpsClient::create(const HttpsClientOptions& options)
   }
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_WRITEFUNCTION, &on_body);
-  if (!set.ok()) return core::plain(curl_easy_strerror(set.code()));
+  if (!set.ok()) return core::plain(library.easy_strerror(set.code()));
   return HttpsClient(std::move(handle));
 }
 
 namespace {
 
-std::optional<HttpsResponse> perform(CURL* curl, OptionSetter& set, Transfer& transfer) {
+std::optional<HttpsResponse> perform(const CurlLibrary& library, CURL* curl, OptionSetter& set, Transfer& transfer) {
   set(CURLOPT_HEADERDATA, &transfer)(CURLOPT_WRITEDATA, &transfer);
   if (!set.ok()) return std::nullopt;
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = library.easy_perform(curl);
   HttpsResponse response;
   if (code == CURLE_OK) {
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK) return std::nullopt;
+    if (library.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK) return std::nullopt;
     response.body_complete = transfer.final_status.has_value() && transfer.body_wanted;
   } else if (transfer.final_status) {
     response.status = *transfer.final_status;
@@ -175,27 +176,28 @@ std::optional<HttpsResponse> perform(CURL* curl, OptionSetter& set, Transfer& tr
 
 std::optional<HttpsResponse> HttpsClient::get(const std::string& url) {
   CURL* curl = handle_->curl;
-  OptionSetter set(curl);
+  OptionSetter set(handle_->library, curl);
   set(CURLOPT_URL, url.c_str())(CURLOPT_HTTPGET, 1L);
   Transfer transfer;
   transfer.policy = BodyPolicy::ReadOnSuccess;
-  return perform(curl, set, transfer);
+  return perform(handle_->library, curl, set, transfer);
 }
 
 std::optional<HttpsResponse> HttpsClient::post_json(const std::string& url, const std::string& json_body) {
+  const CurlLibrary& library = handle_->library;
   CURL* curl = handle_->curl;
-  HeaderList headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+  HeaderList headers(library.slist_append(nullptr, "Content-Type: application/json"), {&library});
   if (!headers) return std::nullopt;
-  OptionSetter set(curl);
+  OptionSetter set(library, curl);
   set(CURLOPT_URL, url.c_str())(CURLOPT_POST, 1L)(
       CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body.size()))(CURLOPT_POSTFIELDS, json_body.data())(
       CURLOPT_HTTPHEADER, headers.get());
   Transfer transfer;
   transfer.policy = BodyPolicy::Skip;
-  std::optional<HttpsResponse> response = perform(curl, set, transfer);
+  std::optional<HttpsResponse> response = perform(library, curl, set, transfer);
   // The list is freed on return; the handle must not keep pointing at it. Clearing an option
   // cannot fail.
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  library.easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   return response;
 }
 
