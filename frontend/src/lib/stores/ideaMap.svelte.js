@@ -10,12 +10,9 @@ import { RequestCounter, readLatest } from './latestRead.js';
 import { asList, findById, hasId, mergeOrAppend, replaceOrAppend, withoutId } from './listEdits.js';
 import { sortManually } from './manualOrder.js';
 import { ideaStateId } from './ideaListKey.js';
+import { newestFirst, newestIdeas } from './newestIdeas.js';
 
 const RECENT_IDEA_COUNT = 50;
-
-function newestFirst(a, b) {
-  return (Number(b.updated_at) || 0) - (Number(a.updated_at) || 0);
-}
 
 class IdeaMapStore {
   ideas = $state.raw([]);
@@ -42,7 +39,7 @@ class IdeaMapStore {
     return counts;
   });
 
-  recentIdeas = $derived([...this.ideas].sort(newestFirst).slice(0, RECENT_IDEA_COUNT));
+  recentIdeas = $derived(newestIdeas(this.ideas, RECENT_IDEA_COUNT));
 
   ideasInState(stateId) {
     const state = workflowStore.findState(stateId);

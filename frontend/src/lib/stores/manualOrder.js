@@ -17,7 +17,12 @@ export function compareManualOrder(a, b) {
 }
 
 export function sortManually(records) {
-  return [...records].sort(compareManualOrder);
+  // Lists mostly come in this order already (the vault lists ideas by sort_order first, and
+  // those rarely tie): one pass tells, and costs a fraction of sorting thousands again.
+  for (let i = 1; i < records.length; i++) {
+    if (compareManualOrder(records[i - 1], records[i]) > 0) return [...records].sort(compareManualOrder);
+  }
+  return [...records];
 }
 
 // Places a record in an already ordered list without disturbing the others.
