@@ -20,6 +20,8 @@ namespace {
 using core::Json;
 
 constexpr std::string_view kArchiveOrder = "archived_desc";
+// About 20,000 ideas' summaries.
+constexpr size_t kFirstListingRoom = size_t{4} << 20;
 
 // A filter holding a comma is a list of references, cut and trimmed; without one it is a
 // single reference taken exactly as sent (an empty text included).
@@ -42,8 +44,10 @@ core::Result<CommandPlan> idea_list(const CommandArgs& args) {
     bool archive_order = sort.has_value() && *sort == kArchiveOrder;
     // Thousands of rows on every map refresh: each written straight to the answer's text as
     // it is read, with no list of records or tree in between. A vault's listings are about as
-    // long as its last one, so that much room is taken at the start.
-    static std::atomic<size_t> last_size{0};
+    // long as its last one, so that much room is taken at the start; the first takes room for
+    // a large vault's map, since a block that large is mapped on its own and the pages it
+    // never writes are never touched (growing by doubling wrote every size on the way).
+    static std::atomic<size_t> last_size{kFirstListingRoom};
     core::IdeaSummariesText text(last_size.load(std::memory_order_relaxed));
     TRY(core::list_ideas_each(app, states, folders, archive_order,
                               [&text](const core::IdeaSummaryView& summary) { text.add(summary); }));
