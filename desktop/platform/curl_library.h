@@ -1,5 +1,5 @@
 // libcurl, opened the first time a network command needs it rather than with the program: with
-// the TLS and protocol libraries it brings, it cost the window ~0.7 MB of memory of its own
+// the TLS and protocol libraries it brings, it cost the window ~0.9 MB of memory of its own
 // (their relocated data) and loading time at every start, for commands most sessions never run.
 #pragma once
 
