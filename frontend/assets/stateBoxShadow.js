@@ -12,11 +12,11 @@ import { deflateSync, inflateSync, crc32 } from 'node:zlib';
 const root = dirname(dirname(fileURLToPath(import.meta.url)));
 
 // Image pixels per CSS pixel: sharp on a 2x screen, scaled down on a 1x one.
-export const SCALE = 2;
+const SCALE = 2;
 // The geometry StateNode.svelte's border image is written for, in CSS pixels: the shadow reaches
 // `OUTSET` beyond the box, and each corner piece is `CORNER` wide and high from the image's edge.
-export const OUTSET = 4;
-export const CORNER = 24;
+const OUTSET = 4;
+const CORNER = 24;
 const SUBSAMPLES = 8; // per image pixel and axis, for the box's antialiased edge
 
 export const THEMES = ['light', 'dark'];

@@ -155,7 +155,9 @@ void GtkMainWindow::open() {
   // starts: given before, the first showing took ~20 ms longer (a 256 px icon crosses to X).
   g_idle_add_full(G_PRIORITY_LOW, [](gpointer self) -> gboolean {
     auto* window = static_cast<GtkMainWindow*>(self);
-    if (window->window_ != nullptr && window->page_ != nullptr) set_window_icon(GTK_WINDOW(window->window_), *window->page_);
+    if (window->window_ != nullptr && window->page_ != nullptr) {
+      set_window_icon(GTK_WINDOW(window->window_), *window->page_);
+    }
     return G_SOURCE_REMOVE;
   }, this, nullptr);
 }

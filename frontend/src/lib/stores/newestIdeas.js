@@ -1,6 +1,6 @@
 // The newest ideas first, by updated_at (missing counts as 0).
 
-const updatedAt = (idea) => Number(idea.updated_at) || 0;
+const updatedAt = (idea) => +idea.updated_at || 0;
 
 export function newestFirst(a, b) {
   return updatedAt(b) - updatedAt(a);
@@ -12,7 +12,8 @@ export function newestFirst(a, b) {
 export function newestIdeas(ideas, count) {
   if (count <= 0) return [];
   if (ideas.length <= count) return [...ideas].sort(newestFirst);
-  // Read in a plain loop: the page's script engine interprets, and a call per idea costs.
+  // updatedAt written out in a plain loop: the page's script engine interprets, and a call per
+  // idea costs.
   const times = new Float64Array(ideas.length);
   for (let i = 0; i < ideas.length; i++) times[i] = +ideas[i].updated_at || 0;
   const ranked = times.slice().sort();
