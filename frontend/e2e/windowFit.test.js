@@ -1,6 +1,6 @@
 // Layouts that must hold in a small window and in both languages, measured by where things
-// land on screen: the map's opening view, the side rail's label, the editor's toolbar row and
-// the calendar's day form.
+// land on screen: the map's opening view, the side rail's label, the editor's toolbar and the
+// calendar's day form.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { transitionsDone, withApp } from './harness.js';
@@ -107,9 +107,8 @@ test('the editor keeps its mode buttons on the toolbar row with the tools panel 
           const tools = bar.querySelector('.md-tools');
           return {
             bar: rect(bar),
-            tools: rect(tools),
             modes: [...bar.querySelectorAll('.md-modes .v-filter-tab')].map(rect),
-            firstTool: rect(tools.querySelector('.md-tool')),
+            tools: [...tools.querySelectorAll('.md-tool')].map(rect),
             toolsOverflow: tools.scrollWidth - tools.clientWidth,
           };
         });
@@ -117,12 +116,75 @@ test('the editor keeps its mode buttons on the toolbar row with the tools panel 
         assert.equal(row.modes.length, 3);
         const tops = row.modes.map((m) => Math.round(m.top));
         assert.deepEqual(tops, [tops[0], tops[0], tops[0]], `${what}: the modes share one line`);
+        const firstTool = row.tools[0];
         for (const m of row.modes) {
           assert.ok(m.left >= row.bar.left - EPS && m.right <= row.bar.right + EPS, `${what}: a mode button is cut off`);
-          assert.ok(m.top < row.firstTool.bottom && m.bottom > row.firstTool.top, `${what}: the modes sit on the tools' row`);
+          assert.ok(m.top < firstTool.bottom && m.bottom > firstTool.top, `${what}: the modes sit on the tools' row`);
         }
-        assert.ok(row.modes[0].left >= row.tools.right - EPS, `${what}: the modes follow the tools`);
+        // The tools may wrap onto further rows; on the modes' row they all come before the modes.
+        const sharingTheRow = row.tools.filter((tool) => tool.top < row.modes[0].bottom && tool.bottom > row.modes[0].top);
+        for (const tool of sharingTheRow) {
+          assert.ok(row.modes[0].left >= tool.right - EPS, `${what}: the modes follow the tools`);
+        }
         if (size.width === 1280) assert.ok(row.toolsOverflow <= 0, `${what}: every tool shows at full width`);
+      });
+    }
+  }
+});
+
+// The window's own size and the smallest one it is used at.
+const EDITOR_SIZES = [
+  { width: 1180, height: 760 },
+  { width: 800, height: 600 },
+];
+
+test('every Markdown tool shows whole and takes a click where it stands, with the tools panel open', async () => {
+  for (const size of EDITOR_SIZES) {
+    for (const locale of LOCALES) {
+      const seed = (host) => host.send('idea_add', { title: 'Tide notes on the shore', body: 'hello' });
+      await withApp({ ...inWindow(size, locale), seed }, async ({ page }) => {
+        await mapReady(page);
+        await page.locator('.map-card').first().dblclick();
+        await page.waitForSelector('.idea-editor .side-rail.is-expanded');
+        await transitionsDone(page.locator('.idea-editor .side-rail'));
+        const seen = await page.locator('.md-tools').evaluate((tools) => {
+          const box = tools.getBoundingClientRect();
+          const modes = [...document.querySelectorAll('.md-modes .v-filter-tab')].map((el) => el.getBoundingClientRect());
+          const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+          return {
+            hiddenSideways: tools.scrollWidth - tools.clientWidth,
+            tools: [...tools.querySelectorAll('.md-tool')].map((el) => {
+              const r = el.getBoundingClientRect();
+              const x = r.left + r.width / 2;
+              const y = r.top + r.height / 2;
+              return {
+                id: el.dataset.tool,
+                inWindow: r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight,
+                inToolbar: r.left >= box.left && r.top >= box.top && r.right <= box.right && r.bottom <= box.bottom,
+                clearOfModes: modes.every((m) => !overlaps(r, m)),
+                // What a person's click at the middle of the button reaches.
+                reached: el.contains(document.elementFromPoint(x, y)),
+                x,
+                y,
+              };
+            }),
+          };
+        });
+        const what = label(size, locale);
+        assert.equal(seen.tools.length, 13);
+        assert.ok(seen.hiddenSideways <= 0, `${what}: the tools scroll sideways by ${seen.hiddenSideways}px`);
+        for (const tool of seen.tools) {
+          assert.ok(tool.inWindow, `${what}: ${tool.id} lies outside the window`);
+          assert.ok(tool.inToolbar, `${what}: ${tool.id} is cut off by the toolbar`);
+          assert.ok(tool.clearOfModes, `${what}: ${tool.id} runs under the mode switch`);
+          assert.ok(tool.reached, `${what}: a click on ${tool.id} reaches something else`);
+        }
+        // A click where the last tool stands, without scrolling anything into view first.
+        const rule = seen.tools.at(-1);
+        assert.equal(rule.id, 'rule');
+        await page.mouse.click(rule.x, rule.y);
+        await page.waitForFunction(() => document.querySelector('.md-textarea').value.includes('\n---\n'));
+        assert.equal(await page.locator('.md-tools').evaluate((tools) => tools.scrollLeft), 0);
       });
     }
   }
