@@ -35,7 +35,8 @@ async function stateMenu(page, stateId, item) {
 
 // Each dialog: how a person opens it, what should hold the focus then (and which text is
 // selected in it), and where the focus goes back to. A dialog opened from a menu gives the focus
-// back to the body: the menu item that held it has gone with the menu.
+// back to what held it before the menu opened: the card that was right-clicked, or the body after
+// a right-click on a box, which takes no focus.
 const DIALOGS = [
   {
     label: 'the delete-state dialog',
@@ -71,7 +72,7 @@ const DIALOGS = [
     },
     focus: 'input 标题',
     selected: 'Kettle',
-    back: 'body',
+    back: 'button Kettle',
     sentNothing: 'idea_edit',
   },
   {

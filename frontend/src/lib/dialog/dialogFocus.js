@@ -1,6 +1,7 @@
 // Keyboard focus for a modal dialog, as a Svelte action on the element with role "dialog"
 // (`use:dialogFocus`). Every dialog of the page uses it, so each one hears Escape and Tab from
-// the moment it opens, and the user goes on where they were once it closes.
+// the moment it opens, and the user goes on where they were once it closes. The right-click
+// menus take and give back the focus the same way (`use:menuFocus`).
 //
 // On opening the dialog takes the focus: the control marked `data-autofocus` (its text selected
 // when the mark is "select"), else its first enabled control, else the dialog itself (which then
@@ -44,3 +45,6 @@ export function dialogFocus(dialog) {
     },
   };
 }
+
+// A menu's first item takes the focus, as a dialog's first control does.
+export const menuFocus = dialogFocus;
