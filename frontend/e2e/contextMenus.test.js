@@ -24,14 +24,25 @@ async function openModule(page, module) {
   await page.waitForSelector(`main[data-active-module="${module}"]`);
 }
 
-async function seedArchived(host, title) {
-  const id = await host.send('idea_add', { title, body: 'kept for later' });
+async function seedArchived(host) {
+  const id = await host.send('idea_add', { title: 'Lantern', body: 'kept for later' });
   for (const state of [STATE.active, STATE.review, STATE.voted, STATE.archived]) {
     await host.send('idea_status', { id, workflowStateId: state, reason: '' });
   }
 }
 
 const seedIdea = (host) => host.send('idea_add', { title: 'Kettle', body: 'Boil water slowly' });
+const seedTodo = (host) => host.send('todo_add', { title: 'Buy tea', status: 'open' });
+
+async function reachArchive(page) {
+  await openModule(page, 'archive');
+  await page.waitForSelector('.archive-row');
+}
+
+async function reachTodos(page) {
+  await openModule(page, 'todos');
+  await page.locator('.todo-row').waitFor();
+}
 
 async function openInboxList(page) {
   await mapReady(page);
@@ -71,11 +82,8 @@ const MENUS = [
   },
   {
     label: 'the archive row menu',
-    seed: (host) => seedArchived(host, 'Lantern'),
-    reach: async (page) => {
-      await openModule(page, 'archive');
-      await page.waitForSelector('.archive-row');
-    },
+    seed: seedArchived,
+    reach: reachArchive,
     open: (page) => page.locator('.archive-row').first().click({ button: 'right' }),
     first: '重命名',
     back: '.archive-row',
@@ -98,21 +106,15 @@ const MENUS = [
   },
   {
     label: 'the todo menu',
-    seed: (host) => host.send('todo_add', { title: 'Buy tea', status: 'open' }),
-    reach: async (page) => {
-      await openModule(page, 'todos');
-      await page.locator('.todo-row').waitFor();
-    },
+    seed: seedTodo,
+    reach: reachTodos,
     open: (page) => page.locator('.todo-row .todo-title').click({ button: 'right' }),
     first: '重命名',
   },
   {
     label: 'the todo menu, opened from the keyboard',
-    seed: (host) => host.send('todo_add', { title: 'Buy tea', status: 'open' }),
-    reach: async (page) => {
-      await openModule(page, 'todos');
-      await page.locator('.todo-row').waitFor();
-    },
+    seed: seedTodo,
+    reach: reachTodos,
     focusFirst: (page) => page.getByRole('checkbox', { name: 'Buy tea' }).focus(),
     open: (page) => page.keyboard.press('ContextMenu'),
     first: '重命名',
@@ -156,11 +158,8 @@ const IDEA_PLACES = [
   { label: 'a status list tile', seed: seedIdea, reach: openInboxList, target: (page) => page.locator('.status-tile').first() },
   {
     label: 'an archive row',
-    seed: (host) => seedArchived(host, 'Lantern'),
-    reach: async (page) => {
-      await openModule(page, 'archive');
-      await page.waitForSelector('.archive-row');
-    },
+    seed: seedArchived,
+    reach: reachArchive,
     target: (page) => page.locator('.archive-row').first(),
   },
 ];

@@ -90,15 +90,21 @@ test('the collapsed statistics tab reads as one sideways line in both languages'
   }
 });
 
+const seedIdea = (host) => host.send('idea_add', { title: 'Tide notes on the shore', body: 'hello' });
+
+// Opens the idea from its card; the tools panel opens with it.
+async function openEditorWithTools(page) {
+  await mapReady(page);
+  await page.locator('.map-card').first().dblclick();
+  await page.waitForSelector('.idea-editor .side-rail.is-expanded');
+  await transitionsDone(page.locator('.idea-editor .side-rail')); // the rail's opening transition
+}
+
 test('the editor keeps its mode buttons on the toolbar row with the tools panel open', async () => {
   for (const size of SIZES) {
     for (const locale of LOCALES) {
-      const seed = (host) => host.send('idea_add', { title: 'Tide notes on the shore', body: 'hello' });
-      await withApp({ ...inWindow(size, locale), seed }, async ({ page }) => {
-        await mapReady(page);
-        await page.locator('.map-card').first().dblclick();
-        await page.waitForSelector('.idea-editor .side-rail.is-expanded');
-        await transitionsDone(page.locator('.idea-editor .side-rail')); // the rail's opening transition
+      await withApp({ ...inWindow(size, locale), seed: seedIdea }, async ({ page }) => {
+        await openEditorWithTools(page);
         const row = await page.locator('.md-toolbar').evaluate((bar) => {
           const rect = (el) => {
             const r = el.getBoundingClientRect();
@@ -141,12 +147,8 @@ const EDITOR_SIZES = [
 test('every Markdown tool shows whole and takes a click where it stands, with the tools panel open', async () => {
   for (const size of EDITOR_SIZES) {
     for (const locale of LOCALES) {
-      const seed = (host) => host.send('idea_add', { title: 'Tide notes on the shore', body: 'hello' });
-      await withApp({ ...inWindow(size, locale), seed }, async ({ page }) => {
-        await mapReady(page);
-        await page.locator('.map-card').first().dblclick();
-        await page.waitForSelector('.idea-editor .side-rail.is-expanded');
-        await transitionsDone(page.locator('.idea-editor .side-rail'));
+      await withApp({ ...inWindow(size, locale), seed: seedIdea }, async ({ page }) => {
+        await openEditorWithTools(page);
         const seen = await page.locator('.md-tools').evaluate((tools) => {
           const box = tools.getBoundingClientRect();
           const modes = [...document.querySelectorAll('.md-modes .v-filter-tab')].map((el) => el.getBoundingClientRect());
