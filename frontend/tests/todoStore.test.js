@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload } from './support/bridgeMocks.js';
+import { INTERNAL_ERROR } from './support/errorPayloads.js';
 import { freshStores } from './support/freshStores.js';
 
 vi.mock('../src/lib/bridge/api.js', async () => ({ api: (await import('./support/bridgeMocks.js')).createApiMock() }));
@@ -121,8 +122,8 @@ describe('reorder', () => {
 
 describe('deleting', () => {
   it('clears the archive one by one and stops at the first failure', async () => {
-    api.todos.delete.mockResolvedValueOnce(null).mockRejectedValueOnce(payload('internal server error', 'internal_error'));
-    await expect(todoStore.clearArchive()).rejects.toBe(payload('internal server error', 'internal_error'));
+    api.todos.delete.mockResolvedValueOnce(null).mockRejectedValueOnce(INTERNAL_ERROR);
+    await expect(todoStore.clearArchive()).rejects.toBe(INTERNAL_ERROR);
     expect(api.todos.delete).toHaveBeenCalledTimes(2);
     expect(api.todos.delete).toHaveBeenNthCalledWith(1, 'todo_y', 'Deleted from desktop UI');
     expect(ids(todoStore.archivedTodos)).toEqual(['todo_x']);
