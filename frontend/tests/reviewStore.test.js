@@ -81,7 +81,7 @@ describe('votes', () => {
     const failing = reviewStore.addVote('idea_1', 'persp_default_impact', -1, '');
     await reviewStore.addVote('idea_1', 'persp_default_effort', 1, '');
     first.reject(INTERNAL_ERROR);
-    await expect(failing).rejects.toBeDefined();
+    await expect(failing).rejects.toBe(INTERNAL_ERROR);
     expect(reviewStore.votes.map((vote) => [vote.id, vote.score])).toEqual([['vote_1', 1], ['vote_2', 1]]);
   });
 
@@ -91,7 +91,7 @@ describe('votes', () => {
     const deleting = reviewStore.deleteVote('idea_1', 'vote_1');
     expect(reviewStore.votes).toEqual([]);
     answer.reject(INTERNAL_ERROR);
-    await expect(deleting).rejects.toBeDefined();
+    await expect(deleting).rejects.toBe(INTERNAL_ERROR);
     expect(reviewStore.votes).toEqual([earlierVote]);
   });
 });

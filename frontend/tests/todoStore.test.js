@@ -90,7 +90,7 @@ describe('reorder', () => {
 
   it('puts the list back when the application refuses the order', async () => {
     api.todos.reorder.mockRejectedValue(payload('todo reorder only accepts open todos'));
-    await expect(todoStore.reorder(['todo_c', 'todo_a', 'todo_b'])).rejects.toBeDefined();
+    await expect(todoStore.reorder(['todo_c', 'todo_a', 'todo_b'])).rejects.toBe(payload('todo reorder only accepts open todos'));
     expect(ids(todoStore.todos)).toEqual(['todo_a', 'todo_b', 'todo_c']);
     expect(todoStore.error).toBe('todo reorder only accepts open todos');
     expect(console.error).toHaveBeenCalledWith('[todoStore.reorder]', 'validation', payload('todo reorder only accepts open todos'));
@@ -102,7 +102,7 @@ describe('reorder', () => {
     const first = todoStore.reorder(['todo_c', 'todo_a', 'todo_b']);
     expect(await todoStore.reorder(['todo_b', 'todo_c', 'todo_a'])).toBe(true);
     older.reject(payload('refused'));
-    await expect(first).rejects.toBeDefined();
+    await expect(first).rejects.toBe(payload('refused'));
     expect(ids(todoStore.todos)).toEqual(['todo_b', 'todo_c', 'todo_a']);
 
     const slow = deferred();

@@ -260,7 +260,7 @@ describe('transitions and removals', () => {
 
   it('drops a removed state with every transition from or to it, and changes nothing on failure', async () => {
     api.workflow.deleteState.mockRejectedValueOnce(payload('protected state cannot be removed'));
-    await expect(workflowStore.removeState('wfstate_active')).rejects.toBeDefined();
+    await expect(workflowStore.removeState('wfstate_active')).rejects.toBe(payload('protected state cannot be removed'));
     expect(workflowStore.transitions).toHaveLength(3);
     expect(workflowStore.error).toBe('');
     api.workflow.deleteState.mockResolvedValueOnce(null);
