@@ -14,8 +14,6 @@ namespace lumeno::desktop {
 
 namespace {
 
-CommandResult internal_error() { return CommandResult::rejection(error_payload("internal server error", "internal_error")); }
-
 // The page reads only "internal server error"; the cause goes to standard error, one line with
 // the command's name, so that someone can act on it.
 void log_internal_error(std::string_view command, const core::Error& error) {

@@ -10,7 +10,7 @@ std::string error_payload(std::string_view message, std::string_view code) {
 
 std::string core_error_payload(const core::Error& error) {
   const core::CoreError* core = error.core();
-  if (core == nullptr) return error_payload("internal server error", "internal_error");
+  if (core == nullptr) return internal_error_payload();
   using Kind = core::CoreError::Kind;
   switch (core->kind()) {
     case Kind::Validation:
@@ -28,7 +28,7 @@ std::string core_error_payload(const core::Error& error) {
     case Kind::Internal:
       break;
   }
-  return error_payload("internal server error", "internal_error");
+  return internal_error_payload();
 }
 
 std::string bad_request_payload(std::string_view message) { return error_payload(message, "bad_request"); }
@@ -36,6 +36,13 @@ std::string bad_request_payload(std::string_view message) { return error_payload
 std::string message_error_payload(std::string_view message) {
   return core_error_payload(core::plain(std::string(message)));
 }
+
+const std::string& internal_error_payload() {
+  static const std::string payload = error_payload("internal server error", "internal_error");
+  return payload;
+}
+
+CommandResult internal_error() { return CommandResult::rejection(internal_error_payload()); }
 
 CommandResult bad_request(std::string_view message) { return CommandResult::rejection(bad_request_payload(message)); }
 

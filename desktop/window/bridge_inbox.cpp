@@ -9,12 +9,6 @@
 
 namespace lumeno::desktop {
 
-namespace {
-
-CommandResult internal_error() { return CommandResult::rejection(error_payload("internal server error", "internal_error")); }
-
-}  // namespace
-
 BridgeInbox::BridgeInbox(Shell shell) : queue_(std::make_shared<Queue>(std::move(shell))) {}
 
 void BridgeInbox::hand_over(MessageText text, Reply reply) {

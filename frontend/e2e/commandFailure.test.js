@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { withApp } from './harness.js';
+import { INTERNAL_ERROR } from '../tests/support/errorPayloads.js';
 import { STATE, box, center, drag, emptyAreaOf, mapReady } from './mapHelpers.js';
 
 // What every view does with a failed call: normalise it and show its message as an error toast.
@@ -44,7 +45,7 @@ test('a refused change and a malformed id reach the page as the host words them'
     assert.deepEqual(app.commandsNamed('idea_add')[0].args, { title, body: '', folderId: null, workflowStateId: null });
 
     const malformed = await callAndToast(page, 'ideas', 'get', ['not-an-idea']);
-    assert.equal(malformed, '{"error":"internal server error","error_code":"internal_error"}');
+    assert.equal(malformed, INTERNAL_ERROR);
 
     const messages = page.locator('.toast .toast-message');
     await page.waitForFunction(() => document.querySelectorAll('.toast').length === 2);

@@ -3,6 +3,7 @@ import { describe, it, expect, beforeAll } from 'vitest';
 import { toAppError } from '../src/lib/bridge/appError.js';
 import { localeStore } from '../src/lib/stores/locale.svelte.js';
 import en from '../src/locales/en.json';
+import { INTERNAL_ERROR } from './support/errorPayloads.js';
 
 const payload = (error, error_code) => JSON.stringify({ error, error_code });
 
@@ -17,7 +18,7 @@ describe('toAppError', () => {
     ['not found without text', payload('', 'not_found'), 'not_found', en['error.notFound']],
     ['state transition', payload('invalid status transition: a -> b', 'invalid_state_transition'), 'validation', 'invalid status transition: a -> b'],
     ['state transition without text', payload(null, 'invalid_state_transition'), 'validation', en['error.invalidStatusTransition']],
-    ['internal error', payload('internal server error', 'internal_error'), 'unknown', 'internal server error'],
+    ['internal error', INTERNAL_ERROR, 'unknown', 'internal server error'],
     ['web runtime code as an object', { error_code: 'api_unavailable', error: 'Desktop API unavailable.' }, 'unknown', 'Desktop API unavailable.'],
     ['validation code without text shows the value', { error_code: 'validation_error' }, 'validation', '{"error_code":"validation_error"}'],
     ['the page time-out', new Error('Command timed out: idea_list'), 'network', en['error.timeout']],

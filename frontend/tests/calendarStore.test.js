@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deferred, payload } from './support/bridgeMocks.js';
+import { deferred } from './support/bridgeMocks.js';
+import { INTERNAL_ERROR } from './support/errorPayloads.js';
 import { freshStores } from './support/freshStores.js';
 
 vi.mock('../src/lib/bridge/api.js', async () => ({ api: (await import('./support/bridgeMocks.js')).createApiMock() }));
@@ -80,9 +81,9 @@ describe('reads', () => {
   });
 
   it('reports a failed load with its tag', async () => {
-    api.calendar.list.mockRejectedValue(payload('internal server error', 'internal_error'));
+    api.calendar.list.mockRejectedValue(INTERNAL_ERROR);
     expect(await calendarStore.load()).toBe(false);
     expect(calendarStore.error).toBe('internal server error');
-    expect(console.error).toHaveBeenCalledWith('[calendarStore.load]', 'unknown', payload('internal server error', 'internal_error'));
+    expect(console.error).toHaveBeenCalledWith('[calendarStore.load]', 'unknown', INTERNAL_ERROR);
   });
 });

@@ -33,7 +33,7 @@ describe('folderStore', () => {
 
   it('keeps error for a refused change, but a failed count refresh only logs', async () => {
     api.folders.move.mockRejectedValue(payload('folder cannot be moved into its own descendant'));
-    await expect(folderStore.move('idea_folder_1', 'idea_folder_1')).rejects.toBeDefined();
+    await expect(folderStore.move('idea_folder_1', 'idea_folder_1')).rejects.toBe(payload('folder cannot be moved into its own descendant'));
     expect(folderStore.error).toBe('folder cannot be moved into its own descendant');
     expect(api.folders.list).not.toHaveBeenCalled();
     folderStore.clearError();

@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload } from './support/bridgeMocks.js';
+import { INTERNAL_ERROR } from './support/errorPayloads.js';
 import { freshStores } from './support/freshStores.js';
 import { idea, seededWorkflow, state } from './support/fixtures.js';
 
@@ -61,10 +62,10 @@ describe('loading the map', () => {
     expect(await first).toBe(false);
     expect(ids(ideaMapStore.ideas)).toEqual(['idea_2']);
 
-    api.ideas.list.mockRejectedValueOnce(payload('internal server error', 'internal_error'));
+    api.ideas.list.mockRejectedValueOnce(INTERNAL_ERROR);
     expect(await ideaMapStore.loadSinkIdeas()).toBe(false);
     expect(ideaMapStore.error).toBe('');
-    expect(console.error).toHaveBeenCalledWith('[ideaMapStore.loadSinkIdeas]', payload('internal server error', 'internal_error'));
+    expect(console.error).toHaveBeenCalledWith('[ideaMapStore.loadSinkIdeas]', INTERNAL_ERROR);
   });
 });
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload } from './support/bridgeMocks.js';
+import { INTERNAL_ERROR } from './support/errorPayloads.js';
 import { freshStores } from './support/freshStores.js';
 
 vi.mock('../src/lib/bridge/api.js', async () => ({ api: (await import('./support/bridgeMocks.js')).createApiMock() }));
@@ -79,8 +80,8 @@ describe('votes', () => {
     api.review.addVote.mockReturnValueOnce(first.promise).mockResolvedValueOnce('vote_2');
     const failing = reviewStore.addVote('idea_1', 'persp_default_impact', -1, '');
     await reviewStore.addVote('idea_1', 'persp_default_effort', 1, '');
-    first.reject(payload('internal server error', 'internal_error'));
-    await expect(failing).rejects.toBeDefined();
+    first.reject(INTERNAL_ERROR);
+    await expect(failing).rejects.toBe(INTERNAL_ERROR);
     expect(reviewStore.votes.map((vote) => [vote.id, vote.score])).toEqual([['vote_1', 1], ['vote_2', 1]]);
   });
 
@@ -89,8 +90,8 @@ describe('votes', () => {
     api.review.deleteVote.mockReturnValueOnce(answer.promise);
     const deleting = reviewStore.deleteVote('idea_1', 'vote_1');
     expect(reviewStore.votes).toEqual([]);
-    answer.reject(payload('internal server error', 'internal_error'));
-    await expect(deleting).rejects.toBeDefined();
+    answer.reject(INTERNAL_ERROR);
+    await expect(deleting).rejects.toBe(INTERNAL_ERROR);
     expect(reviewStore.votes).toEqual([earlierVote]);
   });
 });

@@ -22,10 +22,10 @@ describe('the state boxes’ shadow images', () => {
   });
 
   it.each([
-    ['a named colour', '0 1px 2px black'],
-    ['an inset shadow', 'inset 0 1px 2px rgb(0 0 0 / 40%)'],
-    ['a length in em', '0 0.1em 2px rgb(0 0 0 / 40%)'],
-  ])('refuses a shadow it cannot draw: %s', (_, value) => {
-    expect(() => shadowLayers(value, 'light')).toThrow();
+    ['a named colour', '0 1px 2px black', 'shadow layer without a colour: 0 1px 2px black'],
+    ['an inset shadow', 'inset 0 1px 2px rgb(0 0 0 / 40%)', 'unsupported shadow length: inset'],
+    ['a length in em', '0 0.1em 2px rgb(0 0 0 / 40%)', 'unsupported shadow length: 0.1em'],
+  ])('refuses a shadow it cannot draw: %s', (_, value, message) => {
+    expect(() => shadowLayers(value, 'light')).toThrow(new Error(message));
   });
 });

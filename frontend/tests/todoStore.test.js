@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload } from './support/bridgeMocks.js';
+import { INTERNAL_ERROR } from './support/errorPayloads.js';
 import { freshStores } from './support/freshStores.js';
 
 vi.mock('../src/lib/bridge/api.js', async () => ({ api: (await import('./support/bridgeMocks.js')).createApiMock() }));
@@ -89,7 +90,7 @@ describe('reorder', () => {
 
   it('puts the list back when the application refuses the order', async () => {
     api.todos.reorder.mockRejectedValue(payload('todo reorder only accepts open todos'));
-    await expect(todoStore.reorder(['todo_c', 'todo_a', 'todo_b'])).rejects.toBeDefined();
+    await expect(todoStore.reorder(['todo_c', 'todo_a', 'todo_b'])).rejects.toBe(payload('todo reorder only accepts open todos'));
     expect(ids(todoStore.todos)).toEqual(['todo_a', 'todo_b', 'todo_c']);
     expect(todoStore.error).toBe('todo reorder only accepts open todos');
     expect(console.error).toHaveBeenCalledWith('[todoStore.reorder]', 'validation', payload('todo reorder only accepts open todos'));
@@ -101,7 +102,7 @@ describe('reorder', () => {
     const first = todoStore.reorder(['todo_c', 'todo_a', 'todo_b']);
     expect(await todoStore.reorder(['todo_b', 'todo_c', 'todo_a'])).toBe(true);
     older.reject(payload('refused'));
-    await expect(first).rejects.toBeDefined();
+    await expect(first).rejects.toBe(payload('refused'));
     expect(ids(todoStore.todos)).toEqual(['todo_b', 'todo_c', 'todo_a']);
 
     const slow = deferred();
@@ -121,8 +122,8 @@ describe('reorder', () => {
 
 describe('deleting', () => {
   it('clears the archive one by one and stops at the first failure', async () => {
-    api.todos.delete.mockResolvedValueOnce(null).mockRejectedValueOnce(payload('internal server error', 'internal_error'));
-    await expect(todoStore.clearArchive()).rejects.toBe(payload('internal server error', 'internal_error'));
+    api.todos.delete.mockResolvedValueOnce(null).mockRejectedValueOnce(INTERNAL_ERROR);
+    await expect(todoStore.clearArchive()).rejects.toBe(INTERNAL_ERROR);
     expect(api.todos.delete).toHaveBeenCalledTimes(2);
     expect(api.todos.delete).toHaveBeenNthCalledWith(1, 'todo_y', 'Deleted from desktop UI');
     expect(ids(todoStore.archivedTodos)).toEqual(['todo_x']);

@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, payload, resetApiMock } from './support/bridgeMocks.js';
+import { INTERNAL_ERROR } from './support/errorPayloads.js';
 import { seededWorkflow, state, transition } from './support/fixtures.js';
 
 vi.mock('../src/lib/bridge/api.js', async () => ({ api: (await import('./support/bridgeMocks.js')).createApiMock() }));
@@ -151,14 +152,14 @@ describe('load', () => {
     await settled;
     expect(seen).toEqual([['second', ['wfstate_new']], ['settled']]);
 
-    api.workflow.get.mockRejectedValueOnce(payload('internal server error', 'internal_error'));
+    api.workflow.get.mockRejectedValueOnce(INTERNAL_ERROR);
     const onFailedTake = vi.fn();
     expect(await workflowStore.load({ onTaken: onFailedTake })).toBe(false);
     expect(onFailedTake).not.toHaveBeenCalled();
   });
 
   it('keeps the message of the failure and logs the raw failure', async () => {
-    const failure = payload('internal server error', 'internal_error');
+    const failure = INTERNAL_ERROR;
     api.workflow.get.mockRejectedValueOnce(failure);
     expect(await workflowStore.load()).toBe(false);
     expect(workflowStore.error).toBe('internal server error');
@@ -259,7 +260,7 @@ describe('transitions and removals', () => {
 
   it('drops a removed state with every transition from or to it, and changes nothing on failure', async () => {
     api.workflow.deleteState.mockRejectedValueOnce(payload('protected state cannot be removed'));
-    await expect(workflowStore.removeState('wfstate_active')).rejects.toBeDefined();
+    await expect(workflowStore.removeState('wfstate_active')).rejects.toBe(payload('protected state cannot be removed'));
     expect(workflowStore.transitions).toHaveLength(3);
     expect(workflowStore.error).toBe('');
     api.workflow.deleteState.mockResolvedValueOnce(null);

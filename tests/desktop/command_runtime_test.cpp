@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <iterator>
 #include <latch>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "desktop/commands/command_table.h"
 #include "desktop/runtime/answer_memory.h"
@@ -207,14 +212,109 @@ TEST_F(CommandRuntimeTest, names_differing_in_case_or_by_a_trailing_blank_are_no
   EXPECT_TRUE(unknown.respond) << "an unmatched call is handed back whole";
 }
 
+// Every command the page may call, written out here rather than read from the table, so that a
+// command missing from the table, renamed or added to it is caught. `first_key` is the first
+// argument the command requires ("" when it needs none): called without arguments, a command's
+// own decoding names it, which shows that the name reached that command's handler.
+struct ExpectedCommand {
+  std::string_view name;
+  Gate gate;
+  LockUse lock;
+  std::string_view first_key;
+};
+const std::vector<ExpectedCommand> kCommands = {
+    {"idea_list", Gate::None, LockUse::Read, ""},
+    {"idea_search", Gate::None, LockUse::Read, "query"},
+    {"idea_get", Gate::None, LockUse::Read, "id"},
+    {"idea_add", Gate::WriteSafe, LockUse::Write, "title"},
+    {"idea_edit", Gate::WriteSafe, LockUse::Write, "id"},
+    {"idea_reorder", Gate::WriteSafe, LockUse::Write, "ids"},
+    {"idea_folder_list", Gate::None, LockUse::Read, ""},
+    {"idea_folder_idea_counts", Gate::None, LockUse::Read, ""},
+    {"idea_folder_create", Gate::WriteSafe, LockUse::Write, "name"},
+    {"idea_folder_rename", Gate::WriteSafe, LockUse::Write, "id"},
+    {"idea_folder_move", Gate::WriteSafe, LockUse::Write, "id"},
+    {"idea_folder_reorder", Gate::WriteSafe, LockUse::Write, "ids"},
+    {"idea_folder_delete", Gate::WriteSafe, LockUse::Write, "id"},
+    {"idea_set_folder", Gate::WriteSafe, LockUse::Write, "ideaId"},
+    {"workflow_get", Gate::None, LockUse::Read, ""},
+    {"workflow_state_save", Gate::WriteSafe, LockUse::Write, "workflowState"},
+    {"workflow_state_delete", Gate::WriteSafe, LockUse::Write, "stateId"},
+    {"workflow_transition_save", Gate::WriteSafe, LockUse::Write, "transition"},
+    {"workflow_transition_delete", Gate::WriteSafe, LockUse::Write, "transitionId"},
+    {"perspective_list", Gate::None, LockUse::Read, ""},
+    {"perspective_add", Gate::WriteSafe, LockUse::Write, "name"},
+    {"perspective_remove", Gate::WriteSafe, LockUse::Write, "id"},
+    {"vote_list", Gate::None, LockUse::Read, "idea"},
+    {"vote_add", Gate::WriteSafe, LockUse::Write, "idea"},
+    {"vote_delete", Gate::WriteSafe, LockUse::Write, "vote"},
+    {"decision_add", Gate::WriteSafe, LockUse::Write, "entityType"},
+    {"decision_list", Gate::None, LockUse::Read, "entityType"},
+    {"idea_status", Gate::WriteSafe, LockUse::Write, "id"},
+    {"idea_bulk_status", Gate::WriteSafe, LockUse::Write, "ids"},
+    {"idea_delete", Gate::WriteFull, LockUse::Write, "id"},
+    {"idea_hard_delete", Gate::WriteFull, LockUse::Write, "id"},
+    {"idea_empty_trash", Gate::WriteFull, LockUse::Write, ""},
+    {"idea_restore", Gate::WriteFull, LockUse::Write, "id"},
+    {"trash_list", Gate::None, LockUse::Read, ""},
+    {"todo_list", Gate::None, LockUse::Read, ""},
+    {"todo_get", Gate::None, LockUse::Read, "id"},
+    {"todo_add", Gate::WriteSafe, LockUse::Write, "title"},
+    {"todo_edit", Gate::WriteSafe, LockUse::Write, "id"},
+    {"todo_status", Gate::WriteSafe, LockUse::Write, "id"},
+    {"todo_delete", Gate::WriteFull, LockUse::Write, "id"},
+    {"todo_reorder", Gate::WriteSafe, LockUse::Write, "ids"},
+    {"calendar_list", Gate::None, LockUse::Read, ""},
+    {"calendar_get", Gate::None, LockUse::Read, "id"},
+    {"calendar_add", Gate::WriteSafe, LockUse::Write, "title"},
+    {"calendar_edit", Gate::WriteSafe, LockUse::Write, "id"},
+    {"calendar_delete", Gate::WriteFull, LockUse::Write, "id"},
+    {"export_obsidian", Gate::WriteFull, LockUse::Write, "idea"},
+    {"agent_proposal_list", Gate::None, LockUse::Read, ""},
+    {"agent_proposal_accept", Gate::WriteSafe, LockUse::Write, "file"},
+    {"agent_proposal_reject", Gate::WriteSafe, LockUse::Write, "file"},
+    {"backup_auto", Gate::None, LockUse::Write, ""},
+    {"backup_export", Gate::None, LockUse::Write, ""},
+    {"backup_restore", Gate::None, LockUse::None, "path"},
+    {"welcome_seeded_get", Gate::None, LockUse::None, ""},
+    {"welcome_seeded_mark", Gate::None, LockUse::None, ""},
+    {"update_check", Gate::None, LockUse::None, "manifestUrl"},
+    {"update_open_download", Gate::None, LockUse::None, "url"},
+    {"waitlist_record_interest", Gate::None, LockUse::None, "email"},
+};
+
 // The real commands read and write a real vault.
 TEST(CommandTableDispatch, every_command_of_the_table_is_dispatched) {
+  ASSERT_EQ(kCommands.size(), 58u);
+  std::vector<std::string_view> written;
+  for (const auto& c : kCommands) written.push_back(c.name);
+  std::vector<std::string_view> tabled;
+  for (const auto& spec : command_table()) tabled.push_back(spec.name);
+  std::ranges::sort(written);
+  std::ranges::sort(tabled);
+  std::vector<std::string_view> missing;
+  std::vector<std::string_view> extra;
+  std::ranges::set_difference(written, tabled, std::back_inserter(missing));
+  std::ranges::set_difference(tabled, written, std::back_inserter(extra));
+  EXPECT_EQ(missing, std::vector<std::string_view>{}) << "commands the table lacks";
+  EXPECT_EQ(extra, std::vector<std::string_view>{}) << "commands the table has beyond the list";
+
   testing::CommandHarness h;
-  for (const auto& spec : command_table()) {
-    SCOPED_TRACE(std::string(spec.name));
-    CommandResult r = h.call(std::string(spec.name));
-    // Commands whose work is not wired yet answer the internal error.
-    EXPECT_NE(r.error, "Command " + std::string(spec.name) + " not found");
+  for (const auto& c : kCommands) {
+    const std::string name(c.name);
+    SCOPED_TRACE(name);
+    const CommandSpec* spec = find_command(command_table(), c.name);
+    if (spec == nullptr) continue;  // reported above
+    EXPECT_EQ(spec->gate, c.gate);
+    EXPECT_EQ(spec->lock, c.lock);
+    CommandResult r = h.call(name);
+    if (c.first_key.empty()) {
+      EXPECT_TRUE(r.ok) << r.error;
+    } else {
+      const std::string key(c.first_key);
+      EXPECT_EQ(r.error, "invalid args `" + key + "` for command `" + name + "`: command " + name +
+                             " missing required key " + key);
+    }
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/json_text.h"
+#include "support/error_payloads.h"
 
 namespace lumeno::desktop {
 namespace {
@@ -25,10 +29,8 @@ TEST(ErrorPayload, core_error_variants_pick_their_code_and_text) {
       {"storage busy", CoreError::storage_busy("locked"), R"({"error":"locked","error_code":"storage_busy"})"},
       {"transition", CoreError::state_transition("wfstate_a", "wfstate_b"),
        R"({"error":"invalid status transition: wfstate_a -> wfstate_b","error_code":"invalid_state_transition"})"},
-      {"internal hides its text", CoreError::internal("disk /secret/path failed"),
-       R"({"error":"internal server error","error_code":"internal_error"})"},
-      {"plain message hides its text", core::plain("SQLite said no"),
-       R"({"error":"internal server error","error_code":"internal_error"})"},
+      {"internal hides its text", CoreError::internal("disk /secret/path failed"), testing::kInternalError},
+      {"plain message hides its text", core::plain("SQLite said no"), testing::kInternalError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -47,8 +49,8 @@ TEST(ErrorPayload, quotes_and_backslashes_are_escaped_and_still_parse) {
 TEST(ErrorPayload, bad_request_and_message_payloads) {
   EXPECT_EQ(bad_request_payload("backup source must be a directory: /x"),
             R"({"error":"backup source must be a directory: /x","error_code":"bad_request"})");
-  EXPECT_EQ(message_error_payload("invalid IdeaId: must start with 'idea_'"),
-            R"({"error":"internal server error","error_code":"internal_error"})");
+  EXPECT_EQ(message_error_payload("invalid IdeaId: must start with 'idea_'"), testing::kInternalError);
+  EXPECT_EQ(internal_error_payload(), testing::kInternalError);
 }
 
 }  // namespace

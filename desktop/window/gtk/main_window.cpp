@@ -60,7 +60,7 @@ class PageReply {
   PageReply(PageReply&&) noexcept = default;
   PageReply& operator=(PageReply&&) = delete;
   ~PageReply() {
-    if (pending_) answer(CommandResult::rejection(error_payload("internal server error", "internal_error")));
+    if (pending_) answer(internal_error());
   }
 
   void operator()(CommandResult result) { answer(std::move(result)); }

@@ -8,9 +8,14 @@ const moveTo = (x, y) => window.dispatchEvent(Object.assign(new Event('pointermo
 
 describe('hover preview', () => {
   beforeEach(() => vi.useFakeTimers());
-  afterEach(() => vi.useRealTimers());
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+  });
 
   it('shows the fetched idea 300 ms later, 12 px off where the pointer is by then', async () => {
+    const listening = vi.spyOn(window, 'addEventListener');
+    const unlistening = vi.spyOn(window, 'removeEventListener');
     const fetchIdea = vi.fn(async (id) => ({ id, title: 'Kettle', body: 'Boil water' }));
     const hover = createHoverPreview({ fetchIdea });
     hover.start(card, at(100, 100));
@@ -21,7 +26,10 @@ describe('hover preview', () => {
     expect(hover.shown).toEqual({ idea: { id: 'i1', title: 'Kettle', body: 'Boil water' }, body: 'Boil water', x: 152, y: 132 });
     hover.hide();
     expect(hover.shown).toBeNull();
-    moveTo(0, 0); // no longer followed
+    // Hidden, the pointer is no longer followed: the one window listener is gone again.
+    const followers = listening.mock.calls.filter(([type]) => type === 'pointermove').map(([, listener]) => listener);
+    expect(followers).toHaveLength(1);
+    expect(unlistening).toHaveBeenLastCalledWith('pointermove', followers[0]);
   });
 
   it('a failed fetch shows the title alone', async () => {
