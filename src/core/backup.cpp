@@ -17,6 +17,7 @@
 #include "core/file_errors.h"
 #include "core/file_io.h"
 #include "core/ids.h"
+#include "core/staged_file.h"
 #include "core/statement.h"
 #include "core/text.h"
 #include "core/vault_open.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr std::string_view kOpsFileName = "ops.jsonl";
 constexpr int kPagesPerStep = 100;
+// The files SQLite may keep beside a database.
+constexpr const char* kSqliteSidecars[] = {"-journal", "-wal", "-shm"};
 
 struct SetFileForm {
   std::string_view prefix;
@@ -40,8 +43,8 @@ std::string database_file_name(const std::string& stamp) { return "lumeno_" + st
 std::string ops_file_name(const std::string& stamp) { return "ops_" + stamp + ".jsonl"; }
 std::string config_file_name(const std::string& stamp) { return "config_" + stamp + ".toml"; }
 
-// Copies the main database of `source` into `destination` through SQLite's online backup;
-// an existing destination database is overwritten.
+// Copies the main database of `source` into `destination`, a new empty file, through SQLite's
+// online backup.
 Status copy_database(sqlite3* source, const fs::path& destination) {
   sqlite3* dest = TRY(open_sqlite_file(destination));
   sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
@@ -75,6 +78,76 @@ Status copy_if_exists(const fs::path& source, const fs::path& destination) {
   return {};
 }
 
+// Stages `source` when it exists; a missing source stages nothing.
+Status stage_if_exists(StagedFile& staged, const fs::path& source, const fs::path& place) {
+  std::error_code ec;
+  if (fs::status(source, ec).type() == fs::file_type::not_found) return {};
+  return staged.copy(source, place);
+}
+
+// A backup's copy of the vault's database, written under a temporary name beside `destination`
+// and renamed over it once whole and on disk: a backup cut short leaves the earlier copy.
+Status place_database_copy(sqlite3* source, const fs::path& destination) {
+  StagedFile staged;
+  TRY(staged.reserve(partial_copy_path(destination)));
+  Status copied = copy_database(source, staged.path());
+  // A copy SQLite could not finish keeps its journal beside it; it goes with the copy.
+  if (!copied.ok()) {
+    for (const char* sidecar : kSqliteSidecars) (void)remove_if_present(staged.path().native() + sidecar);
+    return copied;
+  }
+  TRY(staged.flush());
+  // A journal or log left beside an earlier copy of that name would be read into this one.
+  for (const char* sidecar : kSqliteSidecars) TRY(remove_if_present(destination.native() + sidecar));
+  return staged.move_to(destination);
+}
+
+// The same for a plain file; nothing happens when the source is missing.
+Status place_copy_if_exists(const fs::path& source, const fs::path& destination) {
+  StagedFile staged;
+  TRY(stage_if_exists(staged, source, partial_copy_path(destination)));
+  if (!staged.holds()) return {};
+  return staged.move_to(destination);
+}
+
+// Held while a backup writes into its folder, so two backups into one folder take turns and a
+// staged copy that a backup finds there when its turn comes was left by one cut short. A
+// folder that cannot be locked is written all the same, only not cleared.
+class FolderTurn {
+ public:
+  explicit FolderTurn(const fs::path& folder) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    int locked;
+    do {
+      locked = ::flock(fd_, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  FolderTurn(const FolderTurn&) = delete;
+  FolderTurn& operator=(const FolderTurn&) = delete;
+  ~FolderTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Removes the staged copies that backups cut short left in `folder`; failures are passed over.
+void clear_cut_copies(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (!is_partial_copy_name(it->path().filename().native())) continue;
+    std::error_code removed;
+    fs::remove(it->path(), removed);
+  }
+}
+
 // Copies the three files of a vault into `folder` under the given names, the database
 // through the App's connection. The failure texts are the caller's.
 struct SetMessages {
@@ -89,13 +162,15 @@ struct SetNames {
 };
 
 Status copy_vault_files(App& app, const fs::path& folder, const SetNames& names, const SetMessages& messages) {
-  if (auto copied = copy_database(app.db->conn(), folder / names.database); !copied.ok()) {
+  FolderTurn turn(folder);
+  if (turn.held()) clear_cut_copies(folder);
+  if (auto copied = place_database_copy(app.db->conn(), folder / names.database); !copied.ok()) {
     return plain(messages.database, copied.release_error());
   }
-  if (auto copied = copy_if_exists(app.root / kOpsFileName, folder / names.ops); !copied.ok()) {
+  if (auto copied = place_copy_if_exists(app.root / kOpsFileName, folder / names.ops); !copied.ok()) {
     return plain(messages.ops, copied.release_error());
   }
-  if (auto copied = copy_if_exists(app.root / kConfigFileName, folder / names.config); !copied.ok()) {
+  if (auto copied = place_copy_if_exists(app.root / kConfigFileName, folder / names.config); !copied.ok()) {
     return plain(messages.config, copied.release_error());
   }
   return {};
@@ -266,65 +341,6 @@ void sweep_dead_restores(const fs::path& vault_root) {
     std::error_code removed;
     fs::remove(it->path(), removed);
   }
-}
-
-// A copy of a backup file beside the vault file it replaces. Only a copy that is whole and on
-// disk is renamed into place, so a full disk or a kill while copying leaves the vault's own
-// file as it was; an unused copy is removed when dropped.
-class StagedFile {
- public:
-  StagedFile() = default;
-  StagedFile(const StagedFile&) = delete;
-  StagedFile& operator=(const StagedFile&) = delete;
-  ~StagedFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-
-  Status copy(const fs::path& source, const fs::path& staged) {
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return plain("failed to read " + source.string() + ": " + std::strerror(errno));
-    int out = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-      int err = errno;
-      ::close(in);
-      return plain("failed to create " + staged.string() + ": " + std::strerror(err));
-    }
-    path_ = staged;
-    int failure = 0;
-    char buffer[65536];
-    while (failure == 0) {
-      ssize_t got = ::read(in, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (got < 0) failure = errno;
-        break;
-      }
-      failure = write_all(out, std::string_view(buffer, static_cast<size_t>(got)));
-    }
-    if (failure == 0 && ::fsync(out) != 0) failure = errno;
-    if (::close(out) != 0 && failure == 0) failure = errno;
-    ::close(in);
-    if (failure != 0) return plain("failed to write " + staged.string() + ": " + std::strerror(failure));
-    return {};
-  }
-  bool holds() const { return !path_.empty(); }
-  Status move_to(const fs::path& destination) {
-    if (::rename(path_.c_str(), destination.c_str()) != 0) {
-      return plain("failed to move " + path_.string() + " to " + destination.string() + ": " + std::strerror(errno));
-    }
-    path_.clear();
-    return {};
-  }
-
- private:
-  fs::path path_;
-};
-
-// Stages `source` when it exists; a missing source stages nothing.
-Status stage_if_exists(StagedFile& staged, const fs::path& source, const fs::path& place) {
-  std::error_code ec;
-  if (fs::status(source, ec).type() == fs::file_type::not_found) return {};
-  return staged.copy(source, place);
 }
 
 Status copy_aside(const fs::path& source, const fs::path& destination) {

@@ -1,7 +1,10 @@
 // Backups of a vault's three stored files ("lumeno.sqlite", "ops.jsonl", "config.toml") and
 // their restore. The database is copied through SQLite's online backup from the App's own
 // connection, so a copy sees committed data only; the other two are plain file copies and
-// are skipped when the vault has none. Timestamped folders keep their newest 20 sets.
+// are skipped when the vault has none. Every copy is written under a temporary name in its
+// folder and renamed into place once whole, so a backup cut short leaves the earlier copy; the
+// next backup into that folder clears what it left. Timestamped folders keep their newest 20
+// sets.
 #pragma once
 
 #include <cstddef>

@@ -136,7 +136,7 @@ Status list_idea_rows_each(App& app, const std::optional<std::vector<std::string
 Status search_idea_rows_each(App& app, std::string_view query, const std::optional<std::string>& state_id,
                              uint32_t limit, const IdeaSummaryVisitor& visit) {
   limit = clamp_search_limit(limit);
-  std::string_view trimmed = trim_unicode_whitespace(query);
+  std::string_view trimmed = trim_search_query(query);
   if (trimmed.empty()) return plain("search query is empty");
   if (scalar_count(trimmed) > kMaxSearchQueryChars) return search_query_too_long_error();
 
@@ -149,7 +149,7 @@ Status search_idea_rows_each(App& app, std::string_view query, const std::option
     std::string fts = fts_query(trimmed);
     if (!fts.empty()) return search_fts(app, fts, state_id, limit, visit);
   }
-  return search_like(app, {like_pattern(trimmed)}, state_id, limit, visit);
+  return search_like(app, whole_text_like_patterns(trimmed), state_id, limit, visit);
 }
 
 }  // namespace

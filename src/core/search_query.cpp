@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/text.h"
@@ -30,12 +31,12 @@ std::string ascii_upper(std::string_view text) {
   return out;
 }
 
-// Splits at runs of Unicode white space; no empty pieces.
-std::vector<std::string> split_at_whitespace(std::string_view text) {
+// Splits at runs of separators; no empty pieces.
+std::vector<std::string> split_at_separators(std::string_view text) {
   std::vector<std::string> pieces;
   std::string piece;
   for (char32_t c : utf8_decode(text)) {
-    if (!is_unicode_whitespace(c)) {
+    if (!is_search_separator(c)) {
       utf8_append(piece, c);
     } else if (!piece.empty()) {
       pieces.push_back(std::move(piece));
@@ -48,12 +49,16 @@ std::vector<std::string> split_at_whitespace(std::string_view text) {
 
 // The pieces that reach a search: the operator words and punctuation-only pieces dropped.
 std::vector<std::string> searchable_pieces(std::string_view trimmed_query) {
-  std::vector<std::string> pieces = split_at_whitespace(trimmed_query);
+  std::vector<std::string> pieces = split_at_separators(trimmed_query);
   std::erase_if(pieces, [](const std::string& piece) { return !is_searchable_token(piece); });
   return pieces;
 }
 
 }  // namespace
+
+bool is_search_separator(char32_t scalar) { return scalar == 0 || is_unicode_whitespace(scalar); }
+
+std::string_view trim_search_query(std::string_view query) { return trim_scalars(query, is_search_separator); }
 
 bool is_searchable_token(std::string_view token) {
   std::string upper = ascii_upper(token);
@@ -94,6 +99,18 @@ std::string like_pattern(std::string_view trimmed_query) {
   }
   out += '%';
   return out;
+}
+
+std::vector<std::string> whole_text_like_patterns(std::string_view trimmed_query) {
+  std::vector<std::string> patterns;
+  size_t begin = 0;
+  while (begin <= trimmed_query.size()) {
+    size_t end = std::min(trimmed_query.find('\0', begin), trimmed_query.size());
+    std::string_view part = trim_search_query(trimmed_query.substr(begin, end - begin));
+    if (!part.empty()) patterns.push_back(like_pattern(part));
+    begin = end + 1;
+  }
+  return patterns;
 }
 
 bool holds_unspaced_script(std::string_view text) {

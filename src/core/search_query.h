@@ -12,6 +12,14 @@ namespace lumeno::core {
 // Longest search text accepted, in Unicode scalar values after trimming.
 inline constexpr size_t kMaxSearchQueryChars = 200;
 
+// What separates the pieces of a search text, and is trimmed from its ends: Unicode white
+// space, and U+0000, at which the index's query parser and SQLite's LIKE would both take the
+// text to end.
+bool is_search_separator(char32_t scalar);
+
+// The search text without separators at either end.
+std::string_view trim_search_query(std::string_view query);
+
 // False for the FTS5 operator words (OR, AND, NOT, NEAR in any ASCII case) and for a piece
 // without a single letter or digit (ASCII, or Unicode Alphabetic or Numeric).
 bool is_searchable_token(std::string_view token);
@@ -27,6 +35,11 @@ std::string fts_query(std::string_view trimmed_query);
 // The LIKE pattern (for ESCAPE '\') matching the text anywhere, with "\", "%" and "_"
 // taken literally.
 std::string like_pattern(std::string_view trimmed_query);
+
+// The substring search of the whole trimmed text, blanks and operator words included: its
+// like_pattern, or with U+0000 inside it one pattern per part between them (each trimmed),
+// every one required.
+std::vector<std::string> whole_text_like_patterns(std::string_view trimmed_query);
 
 // True when the text holds a Han ideograph, kana or hangul. These scripts put no blank between
 // words, and the index's tokenizer splits only at blanks and punctuation, so a whole sentence

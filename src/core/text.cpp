@@ -132,12 +132,14 @@ size_t scalar_count(std::string_view text) {
 
 bool is_unicode_whitespace(char32_t scalar) { return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE); }
 
-std::string_view trim_unicode_whitespace(std::string_view text) {
+std::string_view trim_unicode_whitespace(std::string_view text) { return trim_scalars(text, is_unicode_whitespace); }
+
+std::string_view trim_scalars(std::string_view text, bool (*drop)(char32_t)) {
   size_t begin = 0;
   char32_t cp;
   while (begin < text.size()) {
     size_t len = decode_one(text, begin, cp);
-    if (len == 0 || !is_unicode_whitespace(cp)) break;
+    if (len == 0 || !drop(cp)) break;
     begin += len;
   }
   size_t end = text.size();
@@ -146,7 +148,7 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
     size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80 && end - start < 4) --start;
     size_t len = decode_one(text, start, cp);
-    if (len == 0 || start + len != end || !is_unicode_whitespace(cp)) break;
+    if (len == 0 || start + len != end || !drop(cp)) break;
     end = start;
   }
   return text.substr(begin, end - begin);

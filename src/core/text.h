@@ -23,6 +23,8 @@ size_t scalar_count(std::string_view text);
 
 bool is_unicode_whitespace(char32_t scalar);
 std::string_view trim_unicode_whitespace(std::string_view text);
+// The text without the scalars that `drop` picks at either end.
+std::string_view trim_scalars(std::string_view text, bool (*drop)(char32_t));
 // True when nothing is left after trimming Unicode white space.
 bool is_blank(std::string_view text);
 

@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/staged_file.h"
 #include "core/vault_open.h"
 #include "support/hostile_files.h"
 #include "support/temp_dir.h"
@@ -214,6 +218,45 @@ TEST(BackupFileNames, OnlyTheExactSetFormTakesPart) {
     if (c.is_set_file) {
       EXPECT_EQ(stamp, "1_2_" + hex);
     }
+  }
+}
+
+// What a backup cut short leaves (its staged copies, the journal SQLite keeps beside one) is
+// no set to pruning, no database to a restore, and the only thing the next backup clears.
+TEST(BackupPartialCopies, AreNeitherSetsNorDatabasesAndTheirNamesAreRecognised) {
+  TempDir dir;
+  const fs::path folder = dir.path() / "sets";
+  fs::create_directories(folder);
+  for (int ms = 1; ms <= 20; ++ms) write_bytes(folder / ("lumeno_" + fake_stamp(ms) + ".sqlite"), "db");
+  std::vector<std::string> partial;
+  for (const char* name : {"lumeno_", "ops_", "config_"}) {
+    const char* ext = name[0] == 'l' ? ".sqlite" : name[0] == 'o' ? ".jsonl" : ".toml";
+    partial.push_back(partial_copy_path(folder / (name + fake_stamp(30) + ext)).filename());
+  }
+  partial.push_back(partial_copy_path(folder / "lumeno.sqlite").filename());
+  partial.push_back(partial.front() + "-journal");
+  for (const auto& name : partial) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(is_partial_copy_name(name));
+    EXPECT_FALSE(parse_backup_file_name(name));
+    write_bytes(folder / name, "cut");
+  }
+  ASSERT_TRUE(prune_backups(folder).ok());
+  EXPECT_EQ(names_in(folder).size(), 20u + partial.size());
+  auto database = find_backup_database(folder);
+  ASSERT_TRUE(database.ok()) << database.error().text();
+  EXPECT_EQ(database->filename(), "lumeno_" + fake_stamp(20) + ".sqlite");
+
+  const std::string hex(32, 'a');
+  const std::vector<std::string> others = {".hidden",
+                                           "ops.jsonl",
+                                           ".ops.jsonl.partial_1234",
+                                           ".ops.jsonl.partial_" + std::string(32, 'A'),
+                                           "ops.jsonl.partial_" + hex,
+                                           ".ops.jsonl.partial_" + hex + "-old"};
+  for (const std::string& name : others) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(is_partial_copy_name(name));
   }
 }
 
@@ -506,6 +549,121 @@ TEST_F(BackupTest, AnEmptiedDatabaseDoesNotOverwriteTheLastGoodBackup) {
     // Later backups of this opening refresh the automatic backup as usual.
     ASSERT_TRUE(auto_backup(app()).ok());
     EXPECT_EQ(names_in(root() / "backups/auto").size(), 6u);
+  }
+}
+
+// What a backup folder holds after a backup that may have been cut short.
+struct FolderCopies {
+  std::vector<std::string> fresh;      // whole copies of the vault's files as they are now
+  std::vector<std::string> leftovers;  // staged copies a cut backup left
+};
+
+// Every file in `folder` must be a whole copy: unchanged from `earlier`, or the vault's file as
+// it is now (a database: the vault's rows); staged copies are only counted.
+FolderCopies check_copies(const fs::path& folder, const fs::path& root,
+                          const std::map<std::string, std::string>& earlier) {
+  FolderCopies found;
+  for (const std::string& name : names_in(folder)) {
+    SCOPED_TRACE(name);
+    if (is_partial_copy_name(name)) {
+      found.leftovers.push_back(name);
+      continue;
+    }
+    auto before = earlier.find(name);
+    if (before != earlier.end() && before->second == read_bytes(folder / name)) continue;
+    if (name.ends_with(".sqlite")) {
+      EXPECT_EQ(tags_in(folder / name), tags_in(root / "lumeno.sqlite"));
+    } else if (name.ends_with(".jsonl")) {
+      EXPECT_EQ(read_bytes(folder / name), read_bytes(root / "ops.jsonl"));
+    } else if (name.ends_with(".toml")) {
+      EXPECT_EQ(read_bytes(folder / name), read_bytes(root / "config.toml"));
+    } else {
+      ADD_FAILURE() << "not a copy of a vault file";
+    }
+    found.fresh.push_back(name);
+  }
+  return found;
+}
+
+bool any_starts_with(const std::vector<std::string>& names, const std::string& prefix) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(prefix); });
+}
+
+// A backup whose write into one of its copies fails, or is killed there, leaves the earlier copy
+// of that name whole and no cut file under a backup's name; the next backup clears what the
+// killed one left and writes the copy whole. Every copy is cut once, in the automatic backup
+// and in a set.
+TEST_F(BackupTest, ABackupCutShortLeavesWholeCopiesAndTheNextClearsWhatItLeft) {
+  constexpr rlim_t kCap = 1 << 20;
+  struct Case {
+    const char* label;
+    bool stamped;          // a set of "before_delete", else the automatic backup
+    std::string grown;     // the vault file that outgrows the cap, so its copy is the one cut
+    std::string cut_name;  // how the name of that copy begins
+    std::string message;   // the failure when the write fails instead
+  };
+  const std::vector<Case> cases = {
+      {"auto database", false, "lumeno.sqlite", "lumeno.sqlite", "SQLite auto backup failed"},
+      {"auto journal", false, "ops.jsonl", "ops.jsonl", "failed to auto backup ops.jsonl"},
+      {"auto configuration", false, "config.toml", "config.toml", "failed to auto backup config.toml"},
+      {"set database", true, "lumeno.sqlite", "lumeno_", "SQLite backup failed for kind: before_delete"},
+      {"set journal", true, "ops.jsonl", "ops_", "failed to backup ops.jsonl"},
+      {"set configuration", true, "config.toml", "config_", "failed to backup config.toml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(root());
+    reopen();
+    const fs::path folder = root() / "backups" / (c.stamped ? "before_delete" : "auto");
+    auto back_up = [&c](App& app) -> Status {
+      if (c.stamped) return create_backup(app, BackupKind::BeforeDelete);
+      auto done = auto_backup(app);
+      return done.ok() ? Status() : Status(done.release_error());
+    };
+    add_tag("earlier");
+    write_bytes(root() / "ops.jsonl", "earlier\n");
+    ASSERT_TRUE(back_up(app()).ok());
+    const auto earlier = snapshot(folder);
+
+    add_tag("later");
+    const std::string big(kCap + kCap / 2, 'x');
+    if (c.grown == "lumeno.sqlite") {
+      ASSERT_TRUE(app().db->exec("INSERT INTO tags(id, name, created_at) VALUES ('tag_big', '" + big + "', 0)").ok());
+    } else if (c.grown == "ops.jsonl") {
+      write_bytes(root() / "ops.jsonl", "earlier\n" + big + "\n");
+    } else {
+      write_bytes(root() / "config.toml", read_bytes(root() / "config.toml") + "# " + big + "\n");
+    }
+
+    {
+      testing::FileSizeCap cap(kCap);
+      Status failed = back_up(app());
+      ASSERT_FALSE(failed.ok());
+      EXPECT_EQ(failed.error().text(), c.message);
+    }
+    EXPECT_EQ(check_copies(folder, root(), earlier).leftovers, std::vector<std::string>{});
+
+    close();
+    int signal = testing::killed_at_write_past(kCap, [&](auto cap_writes) {
+      auto vault = open_as_user(root());
+      if (!vault.ok()) return;
+      cap_writes();
+      (void)back_up(*vault);
+    });
+    ASSERT_EQ(signal, SIGXFSZ);
+    FolderCopies cut = check_copies(folder, root(), earlier);
+    ASSERT_FALSE(cut.leftovers.empty());
+    for (const auto& name : cut.leftovers) EXPECT_TRUE(name.starts_with("." + c.cut_name)) << name;
+    for (const auto& name : cut.leftovers) EXPECT_FALSE(parse_backup_file_name(name)) << name;
+    auto database = find_backup_database(folder);
+    ASSERT_TRUE(database.ok()) << database.error().text();
+    EXPECT_FALSE(is_partial_copy_name(database->filename().native())) << *database;
+
+    reopen();
+    ASSERT_TRUE(back_up(app()).ok());
+    FolderCopies next = check_copies(folder, root(), earlier);
+    EXPECT_EQ(next.leftovers, std::vector<std::string>{});
+    EXPECT_TRUE(any_starts_with(next.fresh, c.cut_name)) << ::testing::PrintToString(next.fresh);
   }
 }
 

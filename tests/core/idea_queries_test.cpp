@@ -302,6 +302,48 @@ TEST_P(SearchIdeas, RefusesEmptyAndOverlongQueries) {
   }
 }
 
+// A NUL in the query separates pieces as a blank does: it neither fails the index's parser nor
+// cuts a LIKE pattern short (which made "\0" find everything).
+TEST_P(SearchIdeas, ANulSeparatesPiecesAsABlankDoes) {
+  using namespace std::string_literals;
+  TestVault vault;
+  auto& app = vault.app();
+  app.fts_enabled = GetParam();
+  put_idea(vault, "weather", "inbox", 0, "東京の天気");
+  put_idea(vault, "garden", "inbox", 1, "plant abcdef seeds");
+  put_idea(vault, "sale", "inbox", 2, "50% off!!! today");
+
+  struct Case {
+    std::string query;
+    Titles expected;
+  };
+  const std::vector<Case> cases = {
+      {"天気\0xyz"s, {}},
+      {"天気\0東京"s, {"weather"}},
+      {"\0天気\0"s, {"weather"}},
+      {"東京\0\0 天気"s, {"weather"}},
+      {"abcdef\0xyz"s, {}},
+      {"seeds\0plant"s, {"garden"}},
+      {"\0seeds\0"s, {"garden"}},
+      {"!!!\0???"s, {}},
+      {"!!!\0today"s, {"sale"}},
+      {"50% off\0today"s, {"sale"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.query));
+    EXPECT_EQ(idea_titles(search_ideas(app, c.query, std::nullopt, 20)), c.expected);
+  }
+  for (const std::string& blank : {"\0"s, "\0\0"s, " \0\u3000"s}) {
+    SCOPED_TRACE(::testing::PrintToString(blank));
+    auto refused = search_ideas(app, blank, std::nullopt, 20);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "search query is empty");
+  }
+  auto overlong = search_ideas(app, "\0"s + std::string(201, 'q') + "\0"s, std::nullopt, 20);
+  ASSERT_FALSE(overlong.ok());
+  EXPECT_EQ(overlong.error().text(), "search query exceeds 200 characters");
+}
+
 INSTANTIATE_TEST_SUITE_P(FullTextAndFallback, SearchIdeas, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "FullText" : "Like"; });
 

@@ -124,5 +124,36 @@ TEST(SearchQuery, LikePatternsKeepTheSearchablePiecesEscaped) {
   }
 }
 
+// A NUL ends the text for the index's query parser and for SQLite's LIKE, so it separates
+// pieces as a blank does and never reaches either of them.
+TEST(SearchQuery, ANulSeparatesPiecesAsABlankDoes) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string query;
+    std::string trimmed;
+    std::string fts;
+    std::vector<std::string> pieces;  // like_patterns
+    std::vector<std::string> whole;   // whole_text_like_patterns
+  };
+  const std::vector<Case> cases = {
+      {"\0"s, "", "", {}, {}},
+      {" \0\t\0"s, "", "", {}, {}},
+      {"\0abc\0"s, "abc", "\"abc\"", {"%abc%"}, {"%abc%"}},
+      {"天気\0xyz"s, "天気\0xyz"s, "\"天気\" \"xyz\"", {"%天気%", "%xyz%"}, {"%天気%", "%xyz%"}},
+      {"abc\0\0 def*"s, "abc\0\0 def*"s, "\"abc\" \"def\"*", {"%abc%", "%def%"}, {"%abc%", "%def*%"}},
+      {"50% off\0and OR\0!!!"s, "50% off\0and OR\0!!!"s, "\"50%\" \"off\"", {"%50\\%%", "%off%"},
+       {"%50\\% off%", "%and OR%", "%!!!%"}},
+      {"plain text", "plain text", "\"plain\" \"text\"", {"%plain%", "%text%"}, {"%plain text%"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.query));
+    std::string_view trimmed = trim_search_query(c.query);
+    EXPECT_EQ(trimmed, c.trimmed);
+    EXPECT_EQ(fts_query(trimmed), c.fts);
+    EXPECT_EQ(like_patterns(trimmed), c.pieces);
+    EXPECT_EQ(whole_text_like_patterns(trimmed), c.whole);
+  }
+}
+
 }  // namespace
 }  // namespace lumeno::core

@@ -285,6 +285,34 @@ TEST(IdeaCommands, search_clamps_the_limit_and_refuses_bad_queries) {
   expect_refusals(h, "idea_search", refusals);
 }
 
+// A "\u0000" in the page's JSON reaches the search whole and separates pieces there as a blank
+// does: it neither finds everything nor fails as an internal error.
+TEST(IdeaCommands, search_takes_an_escaped_nul_as_a_separator) {
+  CommandHarness h;
+  add_idea_about(h, "東京の天気");
+  add_idea_about(h, "garden party");
+  struct Case {
+    const char* args;
+    std::vector<std::string> titles;
+  };
+  const std::vector<Case> cases = {
+      {R"({"query":"天気\u0000xyz","limit":10})", {}},
+      {R"({"query":"天気\u0000東京","limit":10})", {"東京の天気"}},
+      {R"({"query":"garden\u0000party","limit":10})", {"garden party"}},
+      {R"({"query":"\u0000party\u0000","limit":10})", {"garden party"}},
+      {R"({"query":"garden\u0000xyz","limit":10})", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    CommandResult r = h.call_text("idea_search", c.args);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(titles(r.json()), c.titles);
+  }
+  CommandResult blank = h.call_text("idea_search", R"({"query":"\u0000","limit":10})");
+  EXPECT_FALSE(blank.ok);
+  EXPECT_EQ(blank.error, kInternalError);
+}
+
 TEST(IdeaCommands, get_answers_one_flat_object_with_decisions_todos_and_events) {
   CommandHarness h;
   std::string id = add_idea_about(h, "linked");

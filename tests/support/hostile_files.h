@@ -1,14 +1,17 @@
 // What a hostile machine does to a vault's files, made small enough for a test: a disk that
 // fills up (a cap on the size any file of this process may grow to, so a write stops part-way
-// with EFBIG as it would with ENOSPC), and a FIFO where a regular file belongs.
+// with EFBIG as it would with ENOSPC), a program killed in the middle of a write, and a FIFO
+// where a regular file belongs.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -61,6 +64,33 @@ class SmallDisk {
   std::filesystem::path at_;
   bool mounted_ = false;
 };
+
+// Runs `work` in a child process that the kernel kills (SIGXFSZ, no core) at the first write
+// that would grow any of its files past `bytes`, once `work` has called the cap it is given:
+// the work cut short at that write, as a kill -9 would cut it, with no clean-up of its own.
+// The child must not use the test's open connections; it exits at once when `work` returns.
+// Returns the signal that ended it, 0 when none did.
+template <class Work>
+int killed_at_write_past(rlim_t bytes, Work work) {
+  pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    std::signal(SIGXFSZ, SIG_DFL);
+    work([bytes] {
+      rlimit capped{};
+      ::getrlimit(RLIMIT_FSIZE, &capped);
+      capped.rlim_cur = bytes;
+      ::setrlimit(RLIMIT_FSIZE, &capped);
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
 
 inline void make_fifo(const std::filesystem::path& path) {
   std::filesystem::remove(path);
