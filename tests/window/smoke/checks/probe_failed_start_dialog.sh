@@ -1,6 +1,6 @@
 # A start that fails shows its message in a dialog titled Lumeno, the same text as on standard
-# error; no blank window stays behind it, and once the dialog is closed the program exits with
-# code 101. Three such starts: a file where the vault folder should be, a database that is not
+# error; no blank window stays behind it, and once the dialog is closed (by its button, or by
+# SIGTERM) the program exits with code 101. Three such starts: a file where the vault folder should be, a database that is not
 # one, and a folder where the vault's socket goes (the program would run without its guard).
 dialog_only() {
   local shown
@@ -31,8 +31,13 @@ for failure in vault-is-a-file not-a-database socket-is-a-folder; do
   wait_until 30 "the dialog alone on the screen" dialog_only
   import -window root "$work/$failure-dialog.png"
   exited && fail "the program ended with its dialog open"
-  read -r -a close_button <<<"$(locate_named --program lumeno-probe "push button" Close | centre)"
-  xdotool mousemove "${close_button[@]}" click 1
+  # Closed by its button, or by SIGTERM as a session's end closes it.
+  if [[ $failure == socket-is-a-folder ]]; then
+    kill -TERM "$program_pid"
+  else
+    read -r -a close_button <<<"$(locate_named --program lumeno-probe "push button" Close | centre)"
+    xdotool mousemove "${close_button[@]}" click 1
+  fi
   wait_until 30 "exit after the dialog" exited
   status=0
   wait "$program_pid" || status=$?
