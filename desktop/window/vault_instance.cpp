@@ -130,8 +130,8 @@ InstanceClaim claim_vault(const fs::path& vault_dir, std::chrono::milliseconds p
   }
   std::optional<int> listener = listen_beside_lock(instance.folder_);
   if (!listener) {
-    return GuardUnavailable{
-        guard_failure(vault_dir, std::string(kSocketName) + " in it is not a socket (move it out of the vault folder)")};
+    std::string why = std::string(kSocketName) + " in it is not a socket (move it out of the vault folder)";
+    return GuardUnavailable{guard_failure(vault_dir, why)};
   }
   instance.listener_ = *listener;
   return instance;

@@ -243,7 +243,8 @@ TEST(VaultInstanceTest, a_program_that_starts_meanwhile_is_asked_to_come_forward
     if (!answered.valid()) {
       ending = VaultInstance();
       started = first(vault);
-      answered = std::async(std::launch::async, [&started] { return request_waits(started) ? started.take_requests() : 0; });
+      answered = std::async(std::launch::async,
+                            [&started] { return request_waits(started) ? started.take_requests() : 0; });
     }
     return true;
   });

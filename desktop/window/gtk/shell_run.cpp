@@ -169,7 +169,7 @@ void run(const EmbeddedPage& page, RunPauses pauses) {
   });
   window.open();
   // Later starts on this vault are answered from here on (until then they wait in the queue),
-  // and no longer once the exit has begun.
+  // and no longer once the exit has begun: the window's end removes this watch.
   if (instance.listener() >= 0) {
     running.listener_source = g_unix_fd_add(instance.listener(), G_IO_IN, [](gint, GIOCondition, gpointer) -> gboolean {
       if (instance.take_requests() > 0) {
