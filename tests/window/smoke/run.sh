@@ -40,6 +40,8 @@ fail() {
 }
 
 cleanup() {
+  # A probe held at its opening or its exit backup (past its loop, deaf to SIGTERM) goes on and ends.
+  rm -f "$work"/*.hold
   [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
   [[ -n $second_pid ]] && kill "$second_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
