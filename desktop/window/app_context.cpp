@@ -59,9 +59,13 @@ AppContext generate_context_on_own_thread(const EmbeddedPage& page) {
   return std::move(*job.result).value();
 }
 
-void stop_start_up(const std::string& message) {
+void stop_start_up(const std::string& message, const std::function<void(const std::string&)>& show_on_screen) {
   std::cerr << message << std::endl;
-  std::exit(kFailedStartExitCode);
+  if (show_on_screen) show_on_screen(message);
+  // As a run's own end: the toolkit and the web engine are not taken down piece by piece (the
+  // system takes their memory back), nor is a thread of the start waited for.
+  std::fflush(nullptr);
+  std::_Exit(kFailedStartExitCode);
 }
 
 }  // namespace lumeno::desktop

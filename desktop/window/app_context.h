@@ -2,6 +2,7 @@
 // under. It is made on a thread of its own with an 8 MiB stack before anything else starts.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "desktop/runtime/vocabulary.h"
@@ -22,8 +23,10 @@ core::Result<AppContext> generate_context(const EmbeddedPage& page);
 // prints one line and exits with code 101.
 AppContext generate_context_on_own_thread(const EmbeddedPage& page);
 
-// Start-up failures end the program as a failed start does: the message on standard error
-// and exit code 101.
-[[noreturn]] void stop_start_up(const std::string& message);
+// Start-up failures end the program as a failed start does: the message on standard error, then
+// shown on screen by `show_on_screen` where the shell has a display (it returns once the user has
+// read it), and exit code 101.
+[[noreturn]] void stop_start_up(const std::string& message,
+                                const std::function<void(const std::string&)>& show_on_screen = {});
 
 }  // namespace lumeno::desktop

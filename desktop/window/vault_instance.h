@@ -2,12 +2,15 @@
 // whole run ("lumeno.lock", an flock the system lets go however the program ends) and listens on
 // a socket beside it ("lumeno.sock"); a later start on the same vault finds the lock held, asks
 // the first one through the socket to bring its window forward, and ends without opening the
-// vault. Programs on different vaults never meet. The lock is the window program's alone: the
-// exit backup's second opening inside the one program and lumeno-cmdhost do not take it.
+// vault. A first program that has begun to end listens no more: a later start then waits for its
+// lock and starts as usual. Programs on different vaults never meet. The lock is the window
+// program's alone: the exit backup's second opening inside the one program and lumeno-cmdhost
+// do not take it.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -17,8 +20,15 @@ namespace lumeno::desktop {
 // could not be reached in time (it is starting or ending, or hangs).
 enum class AlreadyRunning { BroughtForward, Unreachable };
 
-// The first program's hold on its vault. Without a lock (the folder could not be made or locked:
-// the opening of the vault then says why) it holds nothing and listens to no one.
+// The vault could not be held for this program alone, so it must not start: the lock cannot be
+// had, or something that is not a socket takes the socket's place. `text` says which.
+struct GuardUnavailable {
+  std::string text;
+};
+
+// The first program's hold on its vault. Without a lock (the vault folder is not there and
+// could not be made: the opening of the vault then says why) it holds nothing and listens to no
+// one.
 class VaultInstance {
  public:
   VaultInstance() = default;
@@ -29,7 +39,7 @@ class VaultInstance {
   ~VaultInstance();
 
   // The listening socket, readable when a later start asks; -1 when there is none (later starts
-  // then cannot reach this program and say so).
+  // then cannot reach this program and wait for it to end).
   int listener() const { return listener_; }
   // Answers every request waiting on the listener, without blocking; the count of those made
   // by this user (the others are closed unanswered).
@@ -39,19 +49,27 @@ class VaultInstance {
   void stop_listening();
 
  private:
-  friend std::variant<VaultInstance, AlreadyRunning> claim_vault(const std::filesystem::path& vault_dir,
-                                                                 std::chrono::milliseconds patience);
+  friend std::variant<VaultInstance, AlreadyRunning, GuardUnavailable> claim_vault(
+      const std::filesystem::path& vault_dir, std::chrono::milliseconds patience);
   int folder_ = -1;
   int lock_ = -1;
   int listener_ = -1;
 };
 
-using InstanceClaim = std::variant<VaultInstance, AlreadyRunning>;
+using InstanceClaim = std::variant<VaultInstance, AlreadyRunning, GuardUnavailable>;
 
 // `patience`: how long a later start waits for the first program to answer.
 InstanceClaim claim_vault(const std::filesystem::path& vault_dir, std::chrono::milliseconds patience);
 
-// The one line a later start writes when the first program could not be reached.
-std::string already_running_text(const std::filesystem::path& vault_dir);
+// A later start whose first program could not be reached: claims again and again until the
+// vault is its own, or a program on it answers, or `ending` has passed, or `keep_waiting`
+// (asked between the tries) says no; the last two end it Unreachable.
+InstanceClaim wait_for_vault(const std::filesystem::path& vault_dir, std::chrono::milliseconds patience,
+                             std::chrono::milliseconds ending, const std::function<bool()>& keep_waiting);
+
+// The line a later start writes when the first program could not be reached and it waits.
+std::string waiting_for_vault_text(const std::filesystem::path& vault_dir);
+// What a later start says when it has waited `waited` in vain.
+std::string gave_up_waiting_text(const std::filesystem::path& vault_dir, std::chrono::seconds waited);
 
 }  // namespace lumeno::desktop

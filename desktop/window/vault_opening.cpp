@@ -2,8 +2,10 @@
 
 namespace lumeno::desktop {
 
-VaultOpening::VaultOpening(DataHomeEnvironment env, std::ostream& err, std::function<void()> ended)
-    : thread_([this, env = std::move(env), &err, ended = std::move(ended)] {
+VaultOpening::VaultOpening(DataHomeEnvironment env, std::ostream& err, std::function<void()> ended,
+                           std::function<void()> before)
+    : thread_([this, env = std::move(env), &err, ended = std::move(ended), before = std::move(before)] {
+        if (before) before();
         core::Result<ManagedState> opened = setup_app(env, err);
         {
           std::lock_guard lock(mutex_);

@@ -17,8 +17,10 @@ namespace lumeno::desktop {
 
 class VaultOpening {
  public:
-  // Starts the opening; `ended` runs on the opening's thread once its outcome can be taken.
-  VaultOpening(DataHomeEnvironment env, std::ostream& err, std::function<void()> ended);
+  // Starts the opening; `ended` runs on the opening's thread once its outcome can be taken, and
+  // `before` (when given) on the same thread before the vault is opened.
+  VaultOpening(DataHomeEnvironment env, std::ostream& err, std::function<void()> ended,
+               std::function<void()> before = {});
   VaultOpening(const VaultOpening&) = delete;
   VaultOpening& operator=(const VaultOpening&) = delete;
   // Waits for the opening to end.

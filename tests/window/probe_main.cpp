@@ -1,8 +1,30 @@
 // lumeno-probe: the desktop program with the smoke test's probe page in place of the real one.
+// A smoke check may hold it still at two moments that pass too quickly to hit otherwise: while
+// the file that LUMENO_PROBE_HOLD_OPENING names exists, the vault's opening waits; while the one
+// that LUMENO_PROBE_HOLD_EXIT_BACKUP names exists, the exit backup waits.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
 #include "desktop/window/gtk/shell_run.h"
 
 namespace lumeno::desktop {
 const EmbeddedPage& test_page();
 }
 
-int main() { lumeno::desktop::run(lumeno::desktop::test_page()); }
+namespace {
+
+void hold_while_named_file_exists(const char* variable) {
+  const char* path = std::getenv(variable);
+  if (path == nullptr) return;
+  while (std::filesystem::exists(path)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+}  // namespace
+
+int main() {
+  lumeno::desktop::run(lumeno::desktop::test_page(),
+                       {.before_opening = [] { hold_while_named_file_exists("LUMENO_PROBE_HOLD_OPENING"); },
+                        .before_exit_backup = [] { hold_while_named_file_exists("LUMENO_PROBE_HOLD_EXIT_BACKUP"); }});
+}

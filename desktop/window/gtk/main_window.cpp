@@ -168,6 +168,10 @@ bool GtkMainWindow::request_close() {
   return true;
 }
 
+void GtkMainWindow::destroy() {
+  if (window_ != nullptr) gtk_widget_destroy(window_);
+}
+
 core::Status GtkMainWindow::show() {
   if (window_ == nullptr) return core::plain("the window is gone");
   gtk_widget_show(window_);
@@ -208,8 +212,9 @@ void GtkMainWindow::run_in_page(const std::string& script, std::move_only_functi
 
 gboolean GtkMainWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkMainWindow*>(self);
-  // A page that cannot answer cannot hold the close either.
-  if (!webkit_web_view_get_is_web_process_responsive(window->view_)) return FALSE;
+  // A page that cannot answer cannot hold the close either; nor can one whose answer would wait
+  // for the vault's opening.
+  if (!window->runtime_attached_ || !webkit_web_view_get_is_web_process_responsive(window->view_)) return FALSE;
   window->run_in_page(close_request_script(), [window](core::Status asked) {
     if (!asked.ok() && window->window_ != nullptr) gtk_widget_destroy(window->window_);
   });
@@ -239,7 +244,10 @@ void GtkMainWindow::handle_bridge_message(JSCValue* message, WebKitScriptMessage
   inbox_->hand_over(MessageText(jsc_value_to_string(message), g_free), std::move(reply));
 }
 
-void GtkMainWindow::attach_runtime(CommandRuntime& runtime) { inbox_->attach(runtime); }
+void GtkMainWindow::attach_runtime(CommandRuntime& runtime) {
+  runtime_attached_ = true;
+  inbox_->attach(runtime);
+}
 
 void GtkMainWindow::on_window_request(WindowRequest request) {
   if (window_ == nullptr) return;

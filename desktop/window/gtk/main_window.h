@@ -1,7 +1,9 @@
 // The window "main" on GTK 3 with WebKitGTK: the web view with the page's bridge, the close
 // request held while the page asks for it, and the ShellWindow steps of quick capture. The
 // page's calls wait in the bridge's inbox until attach_runtime has been called, then reach the
-// command runtime through it.
+// command runtime through it. Before that the page has nothing to save and cannot answer a close
+// request (its answer would wait in the inbox too): the window closes at once, and the calls it
+// handed in stay in the inbox for the runtime.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -31,6 +33,8 @@ class GtkMainWindow final : public ShellWindow {
   // Asks for the close as the window manager's close button does (the page may hold it);
   // false when the window is already gone.
   bool request_close();
+  // The window goes now, whatever the page holds; on_destroyed runs.
+  void destroy();
 
   core::Status show() override;
   core::Status set_focus() override;
@@ -49,6 +53,7 @@ class GtkMainWindow final : public ShellWindow {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<BridgeInbox> inbox_;
+  bool runtime_attached_ = false;
   const EmbeddedPage* page_;  // the window's icon is among its files
   std::function<void()> on_destroyed_;
 };

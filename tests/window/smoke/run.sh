@@ -5,7 +5,9 @@
 # lumeno-probe (the program with the probe page of ../test_page/) shows the page's own checks as
 # the window's colour, answers Ctrl+Space and holds the close while it saves, also when the close
 # comes from SIGTERM (in a vault holding the idea "probe: hold every close" it holds the close for
-# good, as a hung page would); its ideas are read back from the exit backup. The checks named
+# good, as a hung page would); its ideas are read back from the exit backup. While the file named
+# by LUMENO_PROBE_HOLD_OPENING (or LUMENO_PROBE_HOLD_EXIT_BACKUP) exists, it holds the vault's
+# opening (or its exit backup), so that a check can act in that moment. The checks named
 # page_* start lumeno on the real page, whose controls are found on the accessibility bus by role
 # and name (../a11y_locate.py), as assistive technology finds them, not at fixed pixels. Waits poll
 # with generous limits; the screenshots stay in WORK_DIR.
@@ -38,6 +40,8 @@ fail() {
 }
 
 cleanup() {
+  # A probe held at its opening or its exit backup (past its loop, deaf to SIGTERM) goes on and ends.
+  rm -f "$work"/*.hold
   [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
   [[ -n $second_pid ]] && kill "$second_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true

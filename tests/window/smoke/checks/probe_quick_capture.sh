@@ -13,6 +13,7 @@ expected="probe: added through the bridge
 probe: lumeno:quick-capture 1 payload null
 probe: lumeno:quick-capture 2 payload null
 probe: saved while the close was held
+probe: sent at boot
 probe: start 1"
 titles=$(backed_up_titles)
 [[ $titles == "$expected" ]] || fail "exit backup holds other ideas than the page added: $titles"

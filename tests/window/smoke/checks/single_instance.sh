@@ -1,9 +1,10 @@
 # One program per vault. lumeno-probe runs on a vault with its window hidden; a second start on
 # the same vault must bring that window back and exit 0 without opening the vault (no start-up
 # backup of its own) or showing a window; with the first one out of reach (its socket gone) a
-# third start must still leave the vault alone, exit 0 and say in one line that Lumeno is already
-# running on the vault. A start on another vault runs side by side; the first program still
-# closes with its exit backup, and once it has ended the vault opens again.
+# third start must still leave the vault alone and say in one line that Lumeno is already running
+# on the vault and that it waits for it to end, and SIGTERM ends that wait with exit 0. A start on
+# another vault runs side by side; the first program still closes with its exit backup, and once
+# it has ended the vault opens again.
 windows() { xdotool search --onlyvisible --name '^Lumeno$' 2>/dev/null || true; }
 window_count() { windows | grep -c . || true; }
 count_is() { [[ $(window_count) == "$1" ]]; }
@@ -47,12 +48,21 @@ wait_until 30 "the first window brought back" window_shown
 [[ $vault/backups/auto/lumeno.sqlite -ot $work/second.started ]] || fail "the second start opened the vault (start-up backup)"
 exited "$program_pid" && fail "the first program ended"
 
-echo "smoke: a start that cannot reach the first one says so and ends"
+echo "smoke: a start that cannot reach the first one says it waits for it to end; a signal ends the wait"
 rm "$vault/lumeno.sock"
 touch "$work/third.started"
-later_start third
-[[ $(cat "$work/third.log") == "Lumeno is already running on the vault $vault" ]] ||
-  fail "the third start wrote other than the one line: $(cat "$work/third.log")"
+on one "$bin/lumeno-probe" third
+second_pid=$!
+says_it_waits() {
+  [[ $(cat "$work/third.log") == "Lumeno is already running on the vault $vault and does not answer: waiting for it to end" ]]
+}
+wait_until 60 "the third start's one line that it waits" says_it_waits
+count_is 1 || fail "$(window_count) windows while the third start waits"
+kill -TERM "$second_pid"
+wait_until 60 "end of the third start" exited "$second_pid"
+wait "$second_pid" || fail "the third start exited with $?"
+second_pid=
+says_it_waits || fail "the third start wrote other than the one line: $(cat "$work/third.log")"
 [[ $vault/backups/auto/lumeno.sqlite -ot $work/third.started ]] || fail "the third start opened the vault (start-up backup)"
 count_is 1 || fail "$(window_count) windows after the third start"
 

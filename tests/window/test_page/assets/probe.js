@@ -3,6 +3,10 @@
 // quick-capture event and the close request the way the real page does.
 const shell = window.__LUMENO_SHELL__;
 const status = document.getElementById('status');
+// A save handed in first thing, while the vault may still be opening: it waits in the shell for
+// the runtime, and must be written even when the window is closed before the opening ends.
+const bootSave = shell?.invoke('idea_add', { title: 'probe: sent at boot', body: '' });
+if (bootSave) document.body.dataset.state = 'sent';
 
 function show(state, text, count = 0) {
   document.body.dataset.state = state;
@@ -122,6 +126,7 @@ async function countStart() {
 }
 
 async function start() {
+  if (bootSave) await bootSave;
   const failures = await checks();
   if (failures.length > 0) {
     show('failed', `failed: ${failures.join(', ')}`);
@@ -142,7 +147,10 @@ async function start() {
   await shell.onCloseRequested(async (request) => {
     if (closing) return;
     request.preventDefault();
-    if (hangs) return;
+    if (hangs) {
+      show('held', 'holding the close');
+      return;
+    }
     await shell.invoke('idea_add', { title: 'probe: saved while the close was held', body: '' });
     closing = true;
     await shell.close();
