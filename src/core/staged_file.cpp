@@ -89,7 +89,11 @@ Status StagedFile::move_to(const fs::path& destination) {
 
 fs::path partial_copy_path(const fs::path& destination) {
   // new_prefixed_id gives "partial_" and the hex digits.
-  return destination.parent_path() / ("." + destination.filename().string() + "." + new_prefixed_id("partial"));
+  // Appended, not concatenated: g++ 12 at -O3 warns about "." + a temporary string (a false
+  // stringop-overflow).
+  std::string name = ".";
+  name.append(destination.filename().string()).append(".").append(new_prefixed_id("partial"));
+  return destination.parent_path() / name;
 }
 
 bool is_partial_copy_name(std::string_view name) {
