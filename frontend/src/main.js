@@ -5,6 +5,7 @@ import './styles/index.css';
 import AppShell from './views/shell/AppShell.svelte';
 import { detectOs } from './lib/boot/detectOs.js';
 import { installContextMenuRule } from './lib/boot/contextMenuRule.js';
+import { installUndoKeys } from './lib/editing/undoKeys.js';
 import { showBootError } from './lib/boot/bootErrorScreen.js';
 import { splashWaitMs } from './lib/boot/splashDelay.js';
 import { loadShellFonts, warmShellFaces } from './lib/boot/shellFonts.js';
@@ -15,6 +16,7 @@ import { localeStore } from './lib/stores/locale.svelte.js';
 async function boot(app) {
   document.documentElement.setAttribute('data-os', detectOs(navigator.userAgent));
   installContextMenuRule();
+  installUndoKeys();
   loadShellFonts();
   themeStore.init();
   await localeStore.init();

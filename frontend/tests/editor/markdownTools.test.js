@@ -144,6 +144,9 @@ describe('keys in the text area', () => {
     ['Ctrl+Enter is left alone', key('Enter', { ctrlKey: true }), null],
     ['Tab indents', key('Tab'), { tab: true, outdent: false }],
     ['Shift+Tab outdents', key('Tab', { shiftKey: true }), { tab: true, outdent: true }],
+    ['Shift+Tab as WebKitGTK hands over X11\'s ISO_Left_Tab outdents',
+      key('Unidentified', { code: 'Tab', shiftKey: true }), { tab: true, outdent: true }],
+    ['another unidentified key is left alone', key('Unidentified', { code: 'KeyQ', shiftKey: true }), null],
     ['B alone types', key('b'), null],
   ])('%s', (_label, event, action) => {
     expect(textAreaKeyAction(event)).toEqual(action);

@@ -57,6 +57,12 @@ export function ariaKeyShortcut(shortcut) {
 
 const SHORTCUT_TOOLS = { b: 'bold', i: 'italic', k: 'link', e: 'code' };
 
+// Under X11 Shift+Tab is the key ISO_Left_Tab, which WebKitGTK hands over with the key
+// "Unidentified"; its code still names the Tab key.
+function isTab(event, key) {
+  return key === 'Tab' || (key === 'Unidentified' && event.code === 'Tab');
+}
+
 // What a key press in the text area asks for: { tool }, { save: true },
 // { enter: true }, { tab: true, outdent }, or null for the browser's own handling.
 export function textAreaKeyAction(event) {
@@ -67,6 +73,6 @@ export function textAreaKeyAction(event) {
     if (!event.shiftKey && SHORTCUT_TOOLS[key]) return { tool: SHORTCUT_TOOLS[key] };
   }
   if (key === 'Enter' && !event.shiftKey && !event.ctrlKey && !event.metaKey) return { enter: true };
-  if (key === 'Tab' && !mod && !event.altKey) return { tab: true, outdent: event.shiftKey };
+  if (isTab(event, key) && !mod && !event.altKey) return { tab: true, outdent: event.shiftKey };
   return null;
 }
