@@ -56,6 +56,27 @@ test('a new idea keeps a draft across a reload, offers it back, and Save creates
   });
 });
 
+test('a new idea takes the first keys in its title (quick capture, New Idea); an existing idea leaves the focus alone', async () => {
+  await withApp({ seed: (host) => host.send('idea_add', { title: 'Kept', body: '' }) }, async (app) => {
+    const { page } = app;
+    const title = page.locator('.md-title');
+    // the focus where quick capture finds it: on the rail
+    await page.getByRole('button', { name: '设置' }).focus();
+    await openNewIdea(app);
+    await page.keyboard.type('Caught at once');
+    assert.equal(await title.inputValue(), 'Caught at once');
+
+    await page.getByRole('navigation', { name: '想法导航' }).getByRole('button', { name: '想法' }).click();
+    await page.getByRole('button', { name: '新想法' }).click();
+    await page.waitForFunction(() => document.activeElement?.matches('.idea-editor .md-title'));
+    assert.equal(await title.inputValue(), 'Caught at once', 'the draft comes back, with the caret in its title');
+
+    await openIdeaBySearch(app, 'Kept');
+    await app.settle();
+    assert.equal(await page.evaluate(() => document.activeElement?.matches('.md-title, .md-textarea')), false);
+  });
+});
+
 test('discarding a restored draft empties the editor and the stored draft', async () => {
   const storage = { [DRAFT_KEY]: JSON.stringify({ title: '', body: 'only a body', status: 'wfstate_active' }) };
   await withApp({ storage }, async (app) => {

@@ -1,0 +1,94 @@
+# The idea editor of the real page under keys typed as X key events, as WebKitGTK hands them
+# over: Ctrl+Space puts the caret in the new idea's title, so typed text becomes its title;
+# Tab then Shift+Tab (X11's ISO_Left_Tab) leaves a line as it was with the focus in the text
+# area; Ctrl+Z undoes typing, a bold and a code block over a selection, Ctrl+Shift+Z and Ctrl+Y
+# redo them, and the autosave stores each time what the text area shows.
+make_vault keys
+start keys "$bin/lumeno" keys
+painted() { [[ $(import -window root png:- 2>/dev/null | convert png:- -format '%k' info:) -gt 8 ]]; }
+wait_until 90 "painted page" painted
+wait_until 90 "the map's New Idea button on the accessibility bus" found "push button" ideas.newIdea
+# The focus where a person leaves it before pressing Ctrl+Space: on the rail, in another module.
+# Clicked until the ideas module is gone: the boot splash may still take the first click.
+read -r -a settings_item <<<"$(locate "push button" module.settings | inner_right)"
+settings_shown() {
+  xdotool mousemove "${settings_item[@]}" click 1
+  sleep 0.5
+  ! found "push button" ideas.newIdea
+}
+wait_until 60 "the settings module" settings_shown
+press_quick_capture
+wait_until 30 "new-idea editor's title field" found entry ideas.createTitleLabel
+title="Caught by Ctrl+Space"
+xdotool type --delay 30 "$title"
+title_shown() { [[ $(locate --text entry ideas.createTitleLabel) == "$title" ]]; }
+wait_until 30 "the keys typed after Ctrl+Space in the title field" title_shown
+import -window root "$work/keys-quick-capture.png"
+read -r -a save_button <<<"$(locate "push button" ideaEditor.save | centre)"
+xdotool mousemove "${save_button[@]}" click 1
+saved() { live_titles | grep -qx "$title"; }
+wait_until 60 "the new idea saved under the typed title" saved
+
+# live_body: the body of the idea "$title" in the running program's vault, as JSON text.
+live_body() {
+  local copy="$work/body-copy" id
+  rm -rf "$copy"
+  mkdir -p "$copy"
+  cp "$vault/lumeno.sqlite" "$copy/" 2>/dev/null || return 1
+  cp "$vault/lumeno.sqlite-wal" "$copy/" 2>/dev/null || true
+  id=$(echo '{"id":1,"cmd":"idea_list","args":{}}' | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
+    /usr/bin/python3 -c 'import json, sys
+print(next(i["id"] for i in json.loads(sys.stdin.readline())["value"] if i["title"] == sys.argv[1]))' "$title") || return 1
+  echo "{\"id\":1,\"cmd\":\"idea_get\",\"args\":{\"id\":\"$id\"}}" | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
+    /usr/bin/python3 -c 'import json, sys; print(json.dumps(json.loads(sys.stdin.readline())["value"]["body"]))'
+}
+# body_is JSON: the text area shows the body JSON (a JSON string) and the vault holds it.
+page_body() { locate --text entry ideas.detailsPlaceholder | /usr/bin/python3 -c 'import json, sys; print(json.dumps(sys.stdin.read()[:-1]))'; }
+body_is() { [[ $(page_body) == "$1" && $(live_body) == "$1" ]]; }
+
+# The created idea's editor: the text area.
+wait_until 30 "the created idea's text area" found entry ideas.detailsPlaceholder
+read -r -a text_area <<<"$(locate entry ideas.detailsPlaceholder | centre)"
+xdotool mousemove "${text_area[@]}" click 1
+xdotool type --delay 30 "line"
+wait_until 30 "typed body" body_is '"line"'
+xdotool key Tab
+wait_until 30 "the line indented by Tab" body_is '"  line"'
+xdotool key shift+Tab
+# Shift+Tab selects the line it outdented; End and a key typed land in the text area only if
+# the focus stayed there.
+xdotool key End
+xdotool type --delay 30 "!"
+wait_until 30 "the line outdented by Shift+Tab, the focus still in the text area" body_is '"line!"'
+import -window root "$work/keys-outdent.png"
+
+# Typing over the whole text, undone and redone.
+xdotool key ctrl+a
+xdotool type --delay 30 "Typed words"
+wait_until 30 "typed text" body_is '"Typed words"'
+xdotool key ctrl+z
+wait_until 30 "typing undone by Ctrl+Z" body_is '"line!"'
+xdotool key ctrl+shift+z
+wait_until 30 "typing redone by Ctrl+Shift+Z" body_is '"Typed words"'
+# Bold over the last word.
+xdotool key ctrl+End ctrl+shift+Left ctrl+b
+wait_until 30 "bold over the selected word" body_is '"Typed **words**"'
+xdotool key ctrl+z
+wait_until 30 "bold undone by Ctrl+Z" body_is '"Typed words"'
+xdotool key ctrl+y
+wait_until 30 "bold redone by Ctrl+Y" body_is '"Typed **words**"'
+# A code block over the whole sentence, by the toolbar's button.
+xdotool key ctrl+a
+read -r -a code_block <<<"$(locate "push button" mdEditor.codeBlock | centre)"
+xdotool mousemove "${code_block[@]}" click 1
+wait_until 30 "a code block in place of the sentence" body_is '"```\n\n```\n"'
+import -window root "$work/keys-code-block.png"
+xdotool key ctrl+z
+wait_until 30 "the sentence back after Ctrl+Z" body_is '"Typed **words**"'
+import -window root "$work/keys-undone.png"
+xdotool key ctrl+shift+z
+wait_until 30 "the code block again after Ctrl+Shift+Z" body_is '"```\n\n```\n"'
+
+running || fail "lumeno ended while keys were typed"
+"$bin/send-close-request" "$(main_window)"
+finish keys
