@@ -2,7 +2,7 @@
 # over: Ctrl+Space puts the caret in the new idea's title, so typed text becomes its title;
 # Tab then Shift+Tab (X11's ISO_Left_Tab) leaves a line as it was with the focus in the text
 # area; Ctrl+Z undoes typing, a bold and a code block over a selection, Ctrl+Shift+Z and Ctrl+Y
-# redo them, and the autosave stores each time what the text area shows.
+# redo them (in the title field as well), and the autosave stores each time what is shown.
 make_vault keys
 start keys "$bin/lumeno" keys
 painted() { [[ $(import -window root png:- 2>/dev/null | convert png:- -format '%k' info:) -gt 8 ]]; }
@@ -26,8 +26,8 @@ wait_until 30 "the keys typed after Ctrl+Space in the title field" title_shown
 import -window root "$work/keys-quick-capture.png"
 read -r -a save_button <<<"$(locate "push button" ideaEditor.save | centre)"
 xdotool mousemove "${save_button[@]}" click 1
-saved() { live_titles | grep -qx "$title"; }
-wait_until 60 "the new idea saved under the typed title" saved
+title_saved() { live_titles | grep -qx "$1"; }
+wait_until 60 "the new idea saved under the typed title" title_saved "$title"
 
 # live_body: the body of the idea "$title" in the running program's vault, as JSON text.
 live_body() {
@@ -88,6 +88,17 @@ wait_until 30 "the sentence back after Ctrl+Z" body_is '"Typed **words**"'
 import -window root "$work/keys-undone.png"
 xdotool key ctrl+shift+z
 wait_until 30 "the code block again after Ctrl+Shift+Z" body_is '"```\n\n```\n"'
+
+# The title field: typing undone and redone there too.
+read -r -a title_field <<<"$(locate entry ideas.createTitleLabel | centre)"
+xdotool mousemove "${title_field[@]}" click 1
+xdotool key End
+xdotool type --delay 30 " too"
+wait_until 30 "the longer title saved" title_saved "$title too"
+xdotool key ctrl+z
+wait_until 30 "the title's typing undone by Ctrl+Z" title_saved "$title"
+xdotool key ctrl+y
+wait_until 30 "the title's typing redone by Ctrl+Y" title_saved "$title too"
 
 running || fail "lumeno ended while keys were typed"
 "$bin/send-close-request" "$(main_window)"
