@@ -26,79 +26,82 @@ wait_until 30 "the keys typed after Ctrl+Space in the title field" title_shown
 import -window root "$work/keys-quick-capture.png"
 read -r -a save_button <<<"$(locate "push button" ideaEditor.save | centre)"
 xdotool mousemove "${save_button[@]}" click 1
-title_saved() { live_titles | grep -qx "$1"; }
-wait_until 60 "the new idea saved under the typed title" title_saved "$title"
-
-# live_body: the body of the idea "$title" in the running program's vault, as JSON text.
-live_body() {
-  local copy="$work/body-copy" id
+# stored_is TITLE BODY: the vault of the running program holds one idea, with this title and
+# body; read from a copy of its database (the command host under the sanitizers took seconds a
+# read on a loaded machine, and the check reads after every key).
+stored_is() {
+  local copy="$work/stored-copy"
   rm -rf "$copy"
   mkdir -p "$copy"
   cp "$vault/lumeno.sqlite" "$copy/" 2>/dev/null || return 1
   cp "$vault/lumeno.sqlite-wal" "$copy/" 2>/dev/null || true
-  id=$(echo '{"id":1,"cmd":"idea_list","args":{}}' | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
-    /usr/bin/python3 -c 'import json, sys
-print(next(i["id"] for i in json.loads(sys.stdin.readline())["value"] if i["title"] == sys.argv[1]))' "$title") || return 1
-  echo "{\"id\":1,\"cmd\":\"idea_get\",\"args\":{\"id\":\"$id\"}}" | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
-    /usr/bin/python3 -c 'import json, sys; print(json.dumps(json.loads(sys.stdin.readline())["value"]["body"]))'
+  /usr/bin/python3 - "$copy/lumeno.sqlite" "$1" "$2" 2>/dev/null <<'PY'
+import sqlite3, sys
+rows = sqlite3.connect(sys.argv[1]).execute("SELECT title, body FROM ideas").fetchall()
+sys.exit(0 if rows == [(sys.argv[2], sys.argv[3])] else 1)
+PY
 }
-# body_is JSON: the text area shows the body JSON (a JSON string) and the vault holds it.
-page_body() { locate --text entry ideas.detailsPlaceholder | /usr/bin/python3 -c 'import json, sys; print(json.dumps(sys.stdin.read()[:-1]))'; }
-body_is() { [[ $(page_body) == "$1" && $(live_body) == "$1" ]]; }
+wait_until 60 "the new idea saved under the typed title" stored_is "$title" ""
+shown_body_is() {
+  locate --text entry ideas.detailsPlaceholder |
+    /usr/bin/python3 -c 'import sys; sys.exit(0 if sys.stdin.read()[:-1] == sys.argv[1] else 1)' "$1"
+}
+# body_is BODY: the vault holds the idea with this body and the text area shows it.
+body_is() { stored_is "$title" "$1" && shown_body_is "$1"; }
 
 # The created idea's editor: the text area.
 wait_until 30 "the created idea's text area" found entry ideas.detailsPlaceholder
 read -r -a text_area <<<"$(locate entry ideas.detailsPlaceholder | centre)"
 xdotool mousemove "${text_area[@]}" click 1
 xdotool type --delay 30 "line"
-wait_until 30 "typed body" body_is '"line"'
+wait_until 30 "typed body" body_is line
 xdotool key Tab
-wait_until 30 "the line indented by Tab" body_is '"  line"'
+wait_until 30 "the line indented by Tab" body_is "  line"
 xdotool key shift+Tab
 # Shift+Tab selects the line it outdented; End and a key typed land in the text area only if
 # the focus stayed there.
 xdotool key End
 xdotool type --delay 30 "!"
-wait_until 30 "the line outdented by Shift+Tab, the focus still in the text area" body_is '"line!"'
+wait_until 30 "the line outdented by Shift+Tab, the focus still in the text area" body_is 'line!'
 import -window root "$work/keys-outdent.png"
 
 # Typing over the whole text, undone and redone.
 xdotool key ctrl+a
 xdotool type --delay 30 "Typed words"
-wait_until 30 "typed text" body_is '"Typed words"'
+wait_until 30 "typed text" body_is "Typed words"
 xdotool key ctrl+z
-wait_until 30 "typing undone by Ctrl+Z" body_is '"line!"'
+wait_until 30 "typing undone by Ctrl+Z" body_is 'line!'
 xdotool key ctrl+shift+z
-wait_until 30 "typing redone by Ctrl+Shift+Z" body_is '"Typed words"'
+wait_until 30 "typing redone by Ctrl+Shift+Z" body_is "Typed words"
 # Bold over the last word.
 xdotool key ctrl+End ctrl+shift+Left ctrl+b
-wait_until 30 "bold over the selected word" body_is '"Typed **words**"'
+wait_until 30 "bold over the selected word" body_is "Typed **words**"
 xdotool key ctrl+z
-wait_until 30 "bold undone by Ctrl+Z" body_is '"Typed words"'
+wait_until 30 "bold undone by Ctrl+Z" body_is "Typed words"
 xdotool key ctrl+y
-wait_until 30 "bold redone by Ctrl+Y" body_is '"Typed **words**"'
+wait_until 30 "bold redone by Ctrl+Y" body_is "Typed **words**"
 # A code block over the whole sentence, by the toolbar's button.
 xdotool key ctrl+a
 read -r -a code_block <<<"$(locate "push button" mdEditor.codeBlock | centre)"
 xdotool mousemove "${code_block[@]}" click 1
-wait_until 30 "a code block in place of the sentence" body_is '"```\n\n```\n"'
+wait_until 30 "a code block in place of the sentence" body_is $'```\n\n```\n'
 import -window root "$work/keys-code-block.png"
 xdotool key ctrl+z
-wait_until 30 "the sentence back after Ctrl+Z" body_is '"Typed **words**"'
+wait_until 30 "the sentence back after Ctrl+Z" body_is "Typed **words**"
 import -window root "$work/keys-undone.png"
 xdotool key ctrl+shift+z
-wait_until 30 "the code block again after Ctrl+Shift+Z" body_is '"```\n\n```\n"'
+wait_until 30 "the code block again after Ctrl+Shift+Z" body_is $'```\n\n```\n'
 
 # The title field: typing undone and redone there too.
 read -r -a title_field <<<"$(locate entry ideas.createTitleLabel | centre)"
 xdotool mousemove "${title_field[@]}" click 1
 xdotool key End
 xdotool type --delay 30 " too"
-wait_until 30 "the longer title saved" title_saved "$title too"
+wait_until 30 "the longer title saved" stored_is "$title too" $'```\n\n```\n'
 xdotool key ctrl+z
-wait_until 30 "the title's typing undone by Ctrl+Z" title_saved "$title"
+wait_until 30 "the title's typing undone by Ctrl+Z" stored_is "$title" $'```\n\n```\n'
 xdotool key ctrl+y
-wait_until 30 "the title's typing redone by Ctrl+Y" title_saved "$title too"
+wait_until 30 "the title's typing redone by Ctrl+Y" stored_is "$title too" $'```\n\n```\n'
 
 running || fail "lumeno ended while keys were typed"
 "$bin/send-close-request" "$(main_window)"
