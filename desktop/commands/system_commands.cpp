@@ -10,6 +10,7 @@
 #include "core/agent_proposal.h"
 #include "core/backup.h"
 #include "core/markdown_export.h"
+#include "core/restore.h"
 #include "core/text.h"
 #include "desktop/runtime/error_payload.h"
 

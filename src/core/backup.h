@@ -1,10 +1,10 @@
-// Backups of a vault's three stored files ("lumeno.sqlite", "ops.jsonl", "config.toml") and
-// their restore. The database is copied through SQLite's online backup from the App's own
-// connection, so a copy sees committed data only; the other two are plain file copies and
-// are skipped when the vault has none. Every copy is written under a temporary name in its
-// folder and renamed into place once whole, so a backup cut short leaves the earlier copy; the
-// next backup into that folder clears what it left. Timestamped folders keep their newest 20
-// sets.
+// Backups of a vault's three stored files ("lumeno.sqlite", "ops.jsonl", "config.toml"). The
+// database is copied through SQLite's online backup from the App's own connection, so a copy
+// sees committed data only; the other two are plain file copies and are skipped when the vault
+// has none. Every copy is written under a temporary name in its folder and renamed into place
+// once whole, so a backup cut short leaves the earlier copy; the next backup into that folder
+// clears what it left. Timestamped folders keep their newest 20 sets. Putting a backup back
+// into a vault is the restore's (restore.h).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,8 @@ enum class BackupKind : uint8_t { BeforeDelete, BeforeExport, BeforeSyncImport, 
 
 std::string_view backup_kind_name(BackupKind kind);
 
+inline constexpr std::string_view kOpsFileName = "ops.jsonl";
+
 // The newest sets a timestamped folder keeps.
 inline constexpr size_t kKeptBackupSets = 20;
 
@@ -39,17 +41,6 @@ Status create_backup(App& app, BackupKind kind);
 // or in "backup/{workspace name}" of the vault; prunes only that folder and returns it.
 Result<std::filesystem::path> export_backup(App& app, const std::optional<std::string>& folder);
 
-// Replaces the vault's database with the one in `backup_folder` ("lumeno.sqlite", else the
-// first "lumeno_*.sqlite" by name) after checking its integrity, and "ops.jsonl" and
-// "config.toml" too when the folder holds files of exactly those names. The vault as it was
-// is saved to "backups/auto" first; the folder's files are set aside before that, so a
-// restore from "backups/auto" itself restores what the folder held.
-//
-// Runs on a closed vault only: no App of this process may have `vault_root` open, because
-// the files under the vault are replaced and an open connection would go on writing to the
-// removed write-ahead log. The caller closes its App, restores, and opens the vault again.
-Status restore_backup(const std::filesystem::path& vault_root, const std::filesystem::path& backup_folder);
-
 // Supporting steps, exposed for their callers and tests.
 
 // "{ms}_{pid}_{32 hex}": unique even for two sets made by one process in one millisecond.
@@ -59,12 +50,12 @@ Result<std::string> make_backup_stamp();
 // ".jsonl"/".toml" respectively. Sets its stamp when given a place for it.
 bool parse_backup_file_name(std::string_view name, std::string* stamp = nullptr);
 
+// Orders two stamps by the time of making they begin with: negative, zero or positive.
+int compare_stamp_times(std::string_view a, std::string_view b);
+
 // Deletes every file of all but the newest kKeptBackupSets sets in `folder`; files of any
 // other name are neither counted nor touched.
 Status prune_backups(const std::filesystem::path& folder);
-
-// "lumeno.sqlite" in `folder`, else the first "lumeno_*.sqlite" in name order.
-Result<std::filesystem::path> find_backup_database(const std::filesystem::path& folder);
 
 // Removes a file that may be missing; any other failure is returned.
 Status remove_if_present(const std::filesystem::path& file);

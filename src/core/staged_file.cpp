@@ -62,6 +62,12 @@ Status StagedFile::copy(const fs::path& source, const fs::path& staged) {
   return {};
 }
 
+Status StagedFile::copy_if_exists(const fs::path& source, const fs::path& staged) {
+  std::error_code ec;
+  if (fs::status(source, ec).type() == fs::file_type::not_found) return {};
+  return copy(source, staged);
+}
+
 Status StagedFile::reserve(const fs::path& staged) {
   int out = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) return errno_error("failed to create", staged, errno);

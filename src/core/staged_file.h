@@ -22,6 +22,9 @@ class StagedFile {
   // permission bits, and flushes it to disk.
   Status copy(const std::filesystem::path& source, const std::filesystem::path& staged);
 
+  // copy() when `source` exists; a missing source stages nothing and holds() stays false.
+  Status copy_if_exists(const std::filesystem::path& source, const std::filesystem::path& staged);
+
   // Creates `staged` as a new empty file for another writer to fill; flush() puts what that
   // writer left on disk once it has closed the file.
   Status reserve(const std::filesystem::path& staged);

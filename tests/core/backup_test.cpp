@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "core/restore.h"
 #include "core/staged_file.h"
 #include "core/vault_open.h"
+#include "support/backup_vault.h"
 #include "support/hostile_files.h"
 #include "support/temp_dir.h"
 #include "support/vault_files.h"
@@ -24,63 +26,17 @@ namespace lumeno::core {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::query_on;
 using testing::read_bytes;
 using testing::snapshot;
 using testing::TempDir;
 using testing::write_bytes;
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> tags_in(const fs::path& database) {
-  return query_on(database, "SELECT name FROM tags ORDER BY name");
-}
-
-// A stamp of the backup-set form whose time is `ms`.
-std::string fake_stamp(int ms) {
-  std::string hex = std::to_string(ms);
-  return std::to_string(ms) + "_1_" + std::string(32 - hex.size(), 'a') + hex;
-}
-
 const std::regex kStampedDatabase("lumeno_([0-9]+)_([0-9]+)_([0-9a-f]{32})\\.sqlite");
 
-class BackupTest : public ::testing::Test {
- public:
-  BackupTest() { reopen(); }
-
-  fs::path root() const { return dir_.path() / "vault"; }
-  fs::path outside(const std::string& name) const { return dir_.path() / name; }
-
-  void reopen() {
-    app_ = App{};
-    auto opened = open_as_user(root());
-    ASSERT_TRUE(opened.ok()) << opened.error().text();
-    app_ = std::move(*opened);
-  }
-  void close() { app_ = App{}; }
-  App& app() { return app_; }
-
-  void add_tag(const std::string& name) {
-    ASSERT_TRUE(app_.db->exec("INSERT INTO tags(id, name, created_at) VALUES ('tag_" + name + "', '" + name + "', 0)")
-                    .ok());
-  }
-  // A database file holding the vault as it is now, at `destination`.
-  void copy_database_to(const fs::path& destination) {
-    auto folder = auto_backup(app_);
-    ASSERT_TRUE(folder.ok()) << folder.error().text();
-    fs::create_directories(destination.parent_path());
-    fs::copy_file(*folder / "lumeno.sqlite", destination, fs::copy_options::overwrite_existing);
-  }
-
- private:
-  TempDir dir_;
-  App app_;
-};
+using BackupTest = testing::BackupVault;
+using testing::fake_stamp;
+using testing::names_in;
+using testing::tags_in;
 
 TEST_F(BackupTest, AutoBackupReplacesTheFixedNamesAndKeepsWhatHasNoSource) {
   add_tag("first");
@@ -325,187 +281,6 @@ TEST_F(BackupTest, AWorkspaceNameIsAFolderNameOnlyWhenItIsOnePlainComponent) {
   auto exported = export_backup(app(), std::nullopt);
   ASSERT_TRUE(exported.ok()) << exported.error().text();
   EXPECT_EQ(*exported, root() / "backup" / "My ideas ✓");
-}
-
-TEST_F(BackupTest, RestoreFromStampedSetsReplacesOnlyTheDatabase) {
-  add_tag("exported");
-  write_bytes(root() / "ops.jsonl", "old\n");
-  ASSERT_TRUE(export_backup(app(), outside("exported").string()).ok());
-  add_tag("later");
-  write_bytes(root() / "ops.jsonl", "old\nnew\n");
-  std::string config = read_bytes(root() / "config.toml");
-  std::string device_id = app().device_id;
-  close();
-
-  Status restored = restore_backup(root(), outside("exported"));
-  ASSERT_TRUE(restored.ok()) << restored.error().text();
-  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), std::vector<std::string>{"exported"});
-  EXPECT_EQ(read_bytes(root() / "ops.jsonl"), "old\nnew\n");
-  EXPECT_EQ(read_bytes(root() / "config.toml"), config);
-  // The vault as it was before the restore.
-  EXPECT_EQ(tags_in(root() / "backups/auto/lumeno.sqlite"), (std::vector<std::string>{"exported", "later"}));
-  EXPECT_EQ(read_bytes(root() / "backups/auto/ops.jsonl"), "old\nnew\n");
-  EXPECT_EQ(names_in(root() / "backups"),
-            (std::vector<std::string>{"auto", "before_delete", "before_export", "before_sync_import", "daily"}));
-
-  reopen();
-  EXPECT_EQ(app().device_id, device_id);
-}
-
-TEST_F(BackupTest, RestoreFromTheAutoFolderRestoresItAndSavesTheVaultInItsPlace) {
-  add_tag("saved");
-  write_bytes(root() / "ops.jsonl", "saved\n");
-  ASSERT_TRUE(auto_backup(app()).ok());
-  std::string saved_config = read_bytes(root() / "config.toml");
-
-  add_tag("current");
-  write_bytes(root() / "ops.jsonl", "saved\ncurrent\n");
-  std::string current_config = saved_config;
-  current_config.replace(current_config.find("\"manual\""), 8, "\"custom\"");
-  write_bytes(root() / "config.toml", current_config);
-  close();
-
-  Status restored = restore_backup(root(), root() / "backups" / "auto");
-  ASSERT_TRUE(restored.ok()) << restored.error().text();
-  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), std::vector<std::string>{"saved"});
-  EXPECT_EQ(read_bytes(root() / "ops.jsonl"), "saved\n");
-  EXPECT_EQ(read_bytes(root() / "config.toml"), saved_config);
-
-  fs::path saved = root() / "backups" / "auto";
-  EXPECT_EQ(tags_in(saved / "lumeno.sqlite"), (std::vector<std::string>{"current", "saved"}));
-  EXPECT_EQ(read_bytes(saved / "ops.jsonl"), "saved\ncurrent\n");
-  EXPECT_EQ(read_bytes(saved / "config.toml"), current_config);
-  EXPECT_EQ(names_in(root() / "backups"),
-            (std::vector<std::string>{"auto", "before_delete", "before_export", "before_sync_import", "daily"}));
-}
-
-TEST_F(BackupTest, RestoreTakesLumenoSqliteFirstThenTheNewestStampedSet) {
-  add_tag("fixed");
-  copy_database_to(outside("both") / "lumeno.sqlite");
-  add_tag("stamp_one");
-  copy_database_to(outside("both") / ("lumeno_" + fake_stamp(1) + ".sqlite"));
-  copy_database_to(outside("stamped") / ("lumeno_" + fake_stamp(1) + ".sqlite"));
-  add_tag("stamp_two");
-  copy_database_to(outside("stamped") / ("lumeno_" + fake_stamp(2) + ".sqlite"));
-  copy_database_to(outside("decade") / ("lumeno_" + fake_stamp(9) + ".sqlite"));
-  add_tag("stamp_ten");
-  // Ten sorts before nine as text; the stamp's time decides.
-  copy_database_to(outside("decade") / ("lumeno_" + fake_stamp(10) + ".sqlite"));
-  close();
-
-  ASSERT_TRUE(restore_backup(root(), outside("both")).ok());
-  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), std::vector<std::string>{"fixed"});
-  ASSERT_TRUE(restore_backup(root(), outside("stamped")).ok());
-  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), (std::vector<std::string>{"fixed", "stamp_one", "stamp_two"}));
-  ASSERT_TRUE(restore_backup(root(), outside("decade")).ok());
-  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"),
-            (std::vector<std::string>{"fixed", "stamp_one", "stamp_ten", "stamp_two"}));
-}
-
-TEST_F(BackupTest, RefusedRestoresLeaveTheVaultByteForByte) {
-  add_tag("vault");
-  copy_database_to(outside("good") / "lumeno.sqlite");
-  copy_database_to(outside("damaged") / "lumeno.sqlite");
-  std::string damage = testing::damage_integrity(outside("damaged") / "lumeno.sqlite");
-  fs::create_directories(outside("empty"));
-  write_bytes(outside("empty") / "lumeno.txt", "not a database name");
-  write_bytes(outside("a_file"), "x");
-  close();
-
-  struct Case {
-    const char* label;
-    fs::path folder;
-    std::string message;
-    std::function<void()> setup;
-  };
-  const std::vector<Case> cases = {
-      {"not a directory", outside("a_file"), "backup source must be a directory: " + outside("a_file").string(), {}},
-      {"missing", outside("nowhere"), "backup source must be a directory: " + outside("nowhere").string(), {}},
-      {"no database", outside("empty"), "no lumeno.sqlite or lumeno_*.sqlite found in " + outside("empty").string(),
-       {}},
-      {"damaged backup", outside("damaged"), "backup sqlite integrity check failed: " + damage, {}},
-      {"vault cannot be opened", outside("good"), "file is not a database",
-       [&] { write_bytes(root() / "lumeno.sqlite", std::string(512, 'x')); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    if (c.setup) c.setup();
-    auto before = snapshot(root());
-    Status restored = restore_backup(root(), c.folder);
-    ASSERT_FALSE(restored.ok());
-    EXPECT_EQ(restored.error().text(), c.message);
-    EXPECT_EQ(snapshot(root()), before);
-  }
-}
-
-// Every file the restore left behind in the vault: its folders in "backups" and its staged
-// copies in the root.
-std::vector<std::string> restore_leftovers(const fs::path& root) {
-  std::vector<std::string> found;
-  for (const fs::path& folder : {root, root / "backups"}) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      std::string name = entry.path().filename();
-      if (name.starts_with(".restore-")) found.push_back(fs::relative(entry.path(), root));
-    }
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-// A disk that fills up while the backup's database is copied in: the vault's own database stays
-// whole and opens again, the failure is reported, and no copy is left behind.
-TEST(RestoreOnAFullDisk, TheVaultKeepsItsDatabaseAndNothingIsLeftBehind) {
-  TempDir dir;
-  testing::SmallDisk disk(dir.path() / "disk", 5 << 20);
-  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
-  const fs::path root = dir.path() / "disk" / "vault";
-  {
-    auto vault = open_as_user(root);
-    ASSERT_TRUE(vault.ok()) << vault.error().text();
-    ASSERT_TRUE(vault->db->exec("INSERT INTO tags(id, name, created_at) VALUES ('tag_kept', 'kept', 0)").ok());
-  }
-  // A backup of about 3 MB (the text and its index), taken on the big disk.
-  const fs::path source = dir.path() / "source";
-  {
-    auto big = open_as_user(source);
-    ASSERT_TRUE(big.ok()) << big.error().text();
-    ASSERT_TRUE(big->db->exec("INSERT INTO tags(id, name, created_at) VALUES ('tag_big', printf('%.*c', 1572864, 'x'), 0)")
-                    .ok());
-    ASSERT_TRUE(auto_backup(*big).ok());
-  }
-  const std::string before = read_bytes(root / "lumeno.sqlite");
-
-  Status restored = restore_backup(root, source / "backups" / "auto");
-  ASSERT_FALSE(restored.ok());
-  EXPECT_EQ(restored.error().text(),
-            "failed to restore sqlite from " + (source / "backups" / "auto" / "lumeno.sqlite").string());
-  EXPECT_EQ(read_bytes(root / "lumeno.sqlite"), before);
-  EXPECT_EQ(restore_leftovers(root), std::vector<std::string>{});
-  auto reopened = open_as_user(root);
-  ASSERT_TRUE(reopened.ok()) << reopened.error().text();
-  EXPECT_EQ(tags_in(root / "lumeno.sqlite"), std::vector<std::string>{"kept"});
-}
-
-// A restore killed half-way leaves its folder and staged copies; the next restore clears them,
-// but never those of a restore that is still running (it holds its folder's lock).
-TEST_F(BackupTest, ARestoreClearsWhatKilledRestoresLeftBehind) {
-  add_tag("saved");
-  ASSERT_TRUE(export_backup(app(), outside("sets").string()).ok());
-  close();
-  fs::create_directories(root() / "backups" / ".restore-dead01");
-  write_bytes(root() / "backups" / ".restore-dead01" / "lumeno.sqlite", "old copy");
-  write_bytes(root() / ".restore-dead01-lumeno.sqlite", "staged");
-  write_bytes(root() / ".restore-gone02-ops.jsonl", "staged without its folder");
-  fs::create_directories(root() / "backups" / ".restore-live03");
-  int live = ::open((root() / "backups" / ".restore-live03").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(::flock(live, LOCK_EX), 0);
-  write_bytes(root() / ".restore-live03-lumeno.sqlite", "staged by a running restore");
-
-  Status restored = restore_backup(root(), outside("sets"));
-  ::close(live);
-  ASSERT_TRUE(restored.ok()) << restored.error().text();
-  EXPECT_EQ(restore_leftovers(root()),
-            (std::vector<std::string>{".restore-live03-lumeno.sqlite", "backups/.restore-live03"}));
 }
 
 // A database that is gone, empty or a dangling link is made anew at the next opening; the
