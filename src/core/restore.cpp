@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 
 #include "core/backup.h"
 #include "core/config.h"
+#include "core/database_by_folder.h"
 #include "core/file_errors.h"
 #include "core/staged_file.h"
+#include "core/schema.h"
 #include "core/vault_open.h"
 
 namespace lumeno::core {
@@ -156,16 +159,24 @@ Result<fs::path> find_backup_database(const fs::path& folder) {
 
 namespace {
 
-// The database named by check_backup_source, with the integrity verdict required.
+// The database of `folder` that the restore will copy, checked before the vault is touched:
+// a file of no bytes, or a database that holds no vault, passes SQLite's integrity check and
+// would leave the vault empty; a link to nothing would be created by an opening that may create.
 Result<fs::path> check_backup_source(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return plain("backup source must be a directory: " + folder.string());
   fs::path database = TRY(find_backup_database(folder));
-  sqlite3* conn = TRY(open_sqlite_file(database));
-  Result<std::string> verdict = integrity_verdict(conn);
-  sqlite3_close_v2(conn);
-  if (!verdict.ok()) return verdict.release_error();
-  if (*verdict != "ok") return plain("backup sqlite integrity check failed: " + *verdict);
+  struct stat info {};
+  if (::stat(database.c_str(), &info) != 0) return errno_error("backup database cannot be read:", database, errno);
+  if (!S_ISREG(info.st_mode)) return plain("backup database is not a file: " + database.string());
+  if (info.st_size == 0) return plain("backup database is empty: " + database.string());
+
+  DatabaseByFolder source = TRY(DatabaseByFolder::open_file_only(database));
+  std::string verdict = TRY(integrity_verdict(source.conn()));
+  if (verdict != "ok") return plain("backup sqlite integrity check failed: " + verdict);
+  if (!TRY(has_workspaces_table(source.conn()))) {
+    return plain("backup database holds no vault (no workspaces table): " + database.string());
+  }
   return database;
 }
 

@@ -300,16 +300,12 @@ Status check_table_columns(sqlite3* conn, std::string_view table, const std::vec
   return {};
 }
 
-namespace {
-
 Result<bool> has_workspaces_table(sqlite3* conn) {
   auto probe = TRY(Statement::prepare(
       conn, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'workspaces'"));
   TRY(probe.step());
   return TRY(probe.integer(0)) != 0;
 }
-
-}  // namespace
 
 Status init_or_check_schema(sqlite3* conn, const std::filesystem::path& vault_root) {
   if (!TRY(has_workspaces_table(conn))) {

@@ -16,6 +16,9 @@ namespace lumeno::core {
 
 extern const std::string_view kCreateSchemaSql;
 
+// True when the database holds a vault's "workspaces" table: a new database does not.
+Result<bool> has_workspaces_table(sqlite3* conn);
+
 Status init_or_check_schema(sqlite3* conn, const std::filesystem::path& vault_root);
 
 Status check_table_columns(sqlite3* conn, std::string_view table, const std::vector<std::string>& expected);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,20 @@ using testing::write_bytes;
 
 using RestoreTest = testing::BackupVault;
 
+// The entries of a folder tree that were added, removed or changed between two snapshots.
+std::vector<std::string> changed_entries(const std::map<std::string, std::string>& before,
+                                         const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [name, bytes] : before) {
+    auto now = after.find(name);
+    if (now == after.end() || now->second != bytes) changed.push_back(name);
+  }
+  for (const auto& [name, bytes] : after) {
+    if (!before.contains(name)) changed.push_back(name);
+  }
+  return changed;
+}
+
 TEST_F(RestoreTest, RestoreFromStampedSetsReplacesOnlyTheDatabase) {
   add_tag("exported");
   write_bytes(root() / "ops.jsonl", "old\n");
@@ -40,9 +55,12 @@ TEST_F(RestoreTest, RestoreFromStampedSetsReplacesOnlyTheDatabase) {
   std::string config = read_bytes(root() / "config.toml");
   std::string device_id = app().device_id;
   close();
+  const auto exported = snapshot(outside("exported"));
 
   Status restored = restore_backup(root(), outside("exported"));
   ASSERT_TRUE(restored.ok()) << restored.error().text();
+  // The backup is only read: no journal or index is left beside it.
+  EXPECT_EQ(changed_entries(exported, snapshot(outside("exported"))), std::vector<std::string>{});
   EXPECT_EQ(tags_in(root() / "lumeno.sqlite"), std::vector<std::string>{"exported"});
   EXPECT_EQ(read_bytes(root() / "ops.jsonl"), "old\nnew\n");
   EXPECT_EQ(read_bytes(root() / "config.toml"), config);
@@ -95,6 +113,9 @@ TEST_F(RestoreTest, RestoreTakesLumenoSqliteFirstThenTheNewestStampedSet) {
   add_tag("stamp_ten");
   // Ten sorts before nine as text; the stamp's time decides.
   copy_database_to(outside("decade") / ("lumeno_" + fake_stamp(10) + ".sqlite"));
+  // No set's name, and characters that would end a URI's path.
+  add_tag("odd_name");
+  copy_database_to(outside("odd") / "lumeno_100%?#.sqlite");
   close();
 
   ASSERT_TRUE(restore_backup(root(), outside("both")).ok());
@@ -104,6 +125,10 @@ TEST_F(RestoreTest, RestoreTakesLumenoSqliteFirstThenTheNewestStampedSet) {
   ASSERT_TRUE(restore_backup(root(), outside("decade")).ok());
   EXPECT_EQ(tags_in(root() / "lumeno.sqlite"),
             (std::vector<std::string>{"fixed", "stamp_one", "stamp_ten", "stamp_two"}));
+  Status odd = restore_backup(root(), outside("odd"));
+  ASSERT_TRUE(odd.ok()) << odd.error().text();
+  EXPECT_EQ(tags_in(root() / "lumeno.sqlite"),
+            (std::vector<std::string>{"fixed", "odd_name", "stamp_one", "stamp_ten", "stamp_two"}));
 }
 
 TEST_F(RestoreTest, RefusedRestoresLeaveTheVaultByteForByte) {
@@ -114,6 +139,18 @@ TEST_F(RestoreTest, RefusedRestoresLeaveTheVaultByteForByte) {
   fs::create_directories(outside("empty"));
   write_bytes(outside("empty") / "lumeno.txt", "not a database name");
   write_bytes(outside("a_file"), "x");
+  // A database file of no bytes, a link to a file that is not there, a database that is no
+  // vault's, and a folder where the database belongs.
+  fs::create_directories(outside("zero"));
+  write_bytes(outside("zero") / "lumeno.sqlite", "");
+  fs::create_directories(outside("dangling"));
+  const fs::path link_target = outside("elsewhere") / "gone.sqlite";
+  fs::create_directories(link_target.parent_path());
+  fs::create_symlink(link_target, outside("dangling") / "lumeno.sqlite");
+  fs::create_directories(outside("foreign"));
+  testing::exec_on(outside("foreign") / "lumeno.sqlite", "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES ('x')",
+                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  fs::create_directories(outside("folder") / "lumeno.sqlite");
   close();
 
   struct Case {
@@ -127,6 +164,16 @@ TEST_F(RestoreTest, RefusedRestoresLeaveTheVaultByteForByte) {
       {"missing", outside("nowhere"), "backup source must be a directory: " + outside("nowhere").string(), {}},
       {"no database", outside("empty"), "no lumeno.sqlite or lumeno_*.sqlite found in " + outside("empty").string(),
        {}},
+      {"empty database file", outside("zero"),
+       "backup database is empty: " + (outside("zero") / "lumeno.sqlite").string(), {}},
+      {"dangling link", outside("dangling"),
+       "backup database cannot be read: " + (outside("dangling") / "lumeno.sqlite").string() +
+           ": No such file or directory",
+       {}},
+      {"no vault in the database", outside("foreign"),
+       "backup database holds no vault (no workspaces table): " + (outside("foreign") / "lumeno.sqlite").string(), {}},
+      {"a folder for the database", outside("folder"),
+       "backup database is not a file: " + (outside("folder") / "lumeno.sqlite").string(), {}},
       {"damaged backup", outside("damaged"), "backup sqlite integrity check failed: " + damage, {}},
       {"vault cannot be opened", outside("good"), "file is not a database",
        [&] { write_bytes(root() / "lumeno.sqlite", std::string(512, 'x')); }},
@@ -136,10 +183,15 @@ TEST_F(RestoreTest, RefusedRestoresLeaveTheVaultByteForByte) {
     if (c.setup) c.setup();
     auto before = snapshot(root());
     Status restored = restore_backup(root(), c.folder);
-    ASSERT_FALSE(restored.ok());
-    EXPECT_EQ(restored.error().text(), c.message);
-    EXPECT_EQ(snapshot(root()), before);
+    EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
+    EXPECT_FALSE(restored.ok());
+    if (!restored.ok()) {
+      EXPECT_EQ(restored.error().text(), c.message);
+    }
   }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_target))) << "the link's target was made";
+  EXPECT_EQ(names_in(link_target.parent_path()), std::vector<std::string>{});
+  EXPECT_EQ(names_in(outside("zero")), std::vector<std::string>{"lumeno.sqlite"});
 }
 
 // Every file the restore left behind in the vault: its folders in "backups" and its staged

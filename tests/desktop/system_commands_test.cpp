@@ -172,11 +172,20 @@ TEST_F(SystemCommandsTest, backup_auto_and_backup_export_answer_their_folders) {
 }
 
 TEST_F(SystemCommandsTest, backup_restore_refuses_what_is_no_backup_folder) {
+  // A save taken before a restore would hold the idea added after this backup.
+  host_.value("backup_auto");
   add_idea(host_, "kept");
   fs::path file = host_.vault() / "config.toml";
   fs::path empty = host_.vault() / "empty";
   fs::create_directories(empty);
-  auto before = read_bytes(host_.vault() / "lumeno.sqlite");
+  // A database file of no bytes, and a link to a database that is not there.
+  testing::TempDir outside;
+  fs::create_directories(outside.path() / "zero");
+  write_bytes(outside.path() / "zero" / "lumeno.sqlite", "");
+  fs::create_directories(outside.path() / "dangling");
+  const fs::path link_target = outside.path() / "gone.sqlite";
+  fs::create_symlink(link_target, outside.path() / "dangling" / "lumeno.sqlite");
+  const std::string saved = read_bytes(host_.vault() / "backups" / "auto" / "lumeno.sqlite");
   const std::string not_a_directory = payload("restore path must be a directory", "bad_request");
 
   struct Case {
@@ -189,12 +198,17 @@ TEST_F(SystemCommandsTest, backup_restore_refuses_what_is_no_backup_folder) {
       {"nothing there", (host_.vault() / "missing").string(), not_a_directory},
       {"a NUL would name the parent", host_.vault().string() + std::string("/\0missing", 9), not_a_directory},
       {"a folder without a database", empty.string(), kInternalError},
+      {"an empty database file", (outside.path() / "zero").string(), kInternalError},
+      {"a link to nothing", (outside.path() / "dangling").string(), kInternalError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(host_.rejection("backup_restore", {{"path", c.path}}), c.rejection);
+    EXPECT_EQ(titles(), std::vector<std::string>{"kept"});
   }
-  EXPECT_EQ(titles(), std::vector<std::string>{"kept"});
+  // Refused before the vault was saved, and the link's target was not made.
+  EXPECT_EQ(read_bytes(host_.vault() / "backups" / "auto" / "lumeno.sqlite"), saved);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_target)));
 }
 
 TEST_F(SystemCommandsTest, backup_restore_brings_the_app_in_line_with_the_restored_vault) {

@@ -36,10 +36,11 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
   return out;
 }
 
-// Runs statements on a database file through a connection of its own.
-inline void exec_on(const std::filesystem::path& file, const std::string& sql) {
+// Runs statements on a database file through a connection of its own; `flags` may add
+// SQLITE_OPEN_CREATE to make the file.
+inline void exec_on(const std::filesystem::path& file, const std::string& sql, int flags = SQLITE_OPEN_READWRITE) {
   sqlite3* conn = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &conn, flags, nullptr), SQLITE_OK);
   char* err = nullptr;
   int rc = sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, &err);
   EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
