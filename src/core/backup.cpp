@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/database_by_folder.h"
 #include "core/file_errors.h"
 #include "core/file_io.h"
 #include "core/ids.h"
@@ -43,28 +44,21 @@ std::string ops_file_name(const std::string& stamp) { return "ops_" + stamp + ".
 std::string config_file_name(const std::string& stamp) { return "config_" + stamp + ".toml"; }
 
 // Copies the main database of `source` into `destination`, a new empty file, through SQLite's
-// online backup.
+// online backup. SQLite reaches the copy through its folder's descriptor: the copy's path, a
+// temporary name several folders below the vault, would pass SQLite's limit on a database's
+// path for a vault whose own path is well within it.
 Status copy_database(sqlite3* source, const fs::path& destination) {
-  sqlite3* dest = TRY(open_sqlite_file(destination));
-  sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
-  if (backup == nullptr) {
-    Error error = storage_error(dest);
-    sqlite3_close_v2(dest);
-    return error;
-  }
+  DatabaseByFolder copy = TRY(DatabaseByFolder::open(destination, kVaultOpenFlags));
+  sqlite3_backup* backup = sqlite3_backup_init(copy.conn(), "main", source, "main");
+  if (backup == nullptr) return storage_error(copy.conn());
   int rc;
   do {
     rc = sqlite3_backup_step(backup, kPagesPerStep);
   } while (rc == SQLITE_OK);
   int finished = sqlite3_backup_finish(backup);
-  Status result;
-  if (rc != SQLITE_DONE) {
-    result = plain(sqlite3_errstr(rc));
-  } else if (finished != SQLITE_OK) {
-    result = storage_error(dest, finished);
-  }
-  sqlite3_close_v2(dest);
-  return result;
+  if (rc != SQLITE_DONE) return plain(sqlite3_errstr(rc));
+  if (finished != SQLITE_OK) return storage_error(copy.conn(), finished);
+  return {};
 }
 
 // A backup's copy of the vault's database, written under a temporary name beside `destination`

@@ -60,6 +60,14 @@ Result<sqlite3*> open_sqlite_file(const std::filesystem::path& file) {
   if (rc != SQLITE_OK) {
     Error error = storage_error(conn, rc);
     sqlite3_close_v2(conn);
+    // SQLite names no cause when the path passes its limit, which it counts with the 8 bytes of
+    // the journal's suffix.
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    size_t longest = vfs != nullptr && vfs->mxPathname > 8 ? static_cast<size_t>(vfs->mxPathname - 8) : 0;
+    if ((rc & 0xFF) == SQLITE_CANTOPEN && longest > 0 && name.size() > longest) {
+      return plain("unable to open database file " + utf8_lossy(name) + ": the path is " + std::to_string(name.size()) +
+                   " bytes long, and SQLite takes at most " + std::to_string(longest));
+    }
     return error;
   }
   return conn;

@@ -19,6 +19,7 @@
 #include "core/vault_open.h"
 #include "support/backup_vault.h"
 #include "support/hostile_files.h"
+#include "support/long_path.h"
 #include "support/temp_dir.h"
 #include "support/vault_files.h"
 
@@ -440,6 +441,52 @@ TEST_F(BackupTest, ABackupCutShortLeavesWholeCopiesAndTheNextClearsWhatItLeft) {
     EXPECT_EQ(next.leftovers, std::vector<std::string>{});
     EXPECT_TRUE(any_starts_with(next.fresh, c.cut_name)) << ::testing::PrintToString(next.fresh);
   }
+}
+
+// SQLite opens a database whose path, with the 8 bytes of its journal's suffix, fits in 512
+// bytes: a vault of 490 bytes at most. Every vault that opens is backed up, whatever the length
+// of its backups' names below it, and its backups can be restored; a longer one says why it
+// cannot be opened.
+TEST(LongVaultPath, EveryVaultThatOpensIsBackedUpAndALongerOneSaysWhy) {
+  TempDir dir;
+  // Read from a copy: the test's own connections take the paths as SQLite does.
+  auto tags_of = [&dir](const fs::path& database) {
+    fs::copy_file(database, dir.path() / "look.sqlite", fs::copy_options::overwrite_existing);
+    return tags_in(dir.path() / "look.sqlite");
+  };
+  for (size_t length : {480u, 490u}) {
+    SCOPED_TRACE(length);
+    const fs::path root = testing::path_of_length(dir.path() / std::to_string(length), length);
+    ASSERT_EQ(root.native().size(), length);
+    {
+      auto opened = open_as_user(root);
+      ASSERT_TRUE(opened.ok()) << opened.error().text();
+      App& app = *opened;
+      ASSERT_TRUE(app.db->exec("INSERT INTO tags(id, name, created_at) VALUES ('tag_kept', 'kept', 0)").ok());
+      auto automatic = auto_backup(app);
+      ASSERT_TRUE(automatic.ok()) << automatic.error().text_with_causes();
+      Status before_delete = create_backup(app, BackupKind::BeforeDelete);
+      ASSERT_TRUE(before_delete.ok()) << before_delete.error().text_with_causes();
+      auto exported = export_backup(app, std::nullopt);
+      ASSERT_TRUE(exported.ok()) << exported.error().text_with_causes();
+      EXPECT_EQ(tags_of(root / "backups/auto/lumeno.sqlite"), std::vector<std::string>{"kept"});
+      for (const fs::path& folder : {root / "backups/before_delete", *exported}) {
+        auto database = find_backup_database(folder);
+        ASSERT_TRUE(database.ok()) << database.error().text();
+        EXPECT_TRUE(std::regex_match(database->filename().string(), kStampedDatabase)) << *database;
+        EXPECT_EQ(tags_of(*database), std::vector<std::string>{"kept"});
+      }
+    }
+    Status restored = restore_backup(root, root / "backups/before_delete");
+    ASSERT_TRUE(restored.ok()) << restored.error().text_with_causes();
+    EXPECT_EQ(tags_of(root / "lumeno.sqlite"), std::vector<std::string>{"kept"});
+  }
+
+  const fs::path too_long = testing::path_of_length(dir.path() / "491", 491);
+  auto opened = open_as_user(too_long);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text(), "unable to open database file " + (too_long / "lumeno.sqlite").string() +
+                                       ": the path is 505 bytes long, and SQLite takes at most 504");
 }
 
 TEST(RemoveIfPresent, OnlyAMissingFileIsPassedOver) {

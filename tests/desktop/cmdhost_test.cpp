@@ -17,6 +17,7 @@
 
 #include "core/json_text.h"
 #include "support/error_payloads.h"
+#include "support/long_path.h"
 #include "support/temp_dir.h"
 
 namespace lumeno::desktop {
@@ -257,6 +258,27 @@ TEST(CommandHost, a_failing_backup_is_reported_and_the_host_goes_on) {
   EXPECT_NE(run.errors.find("\nauto backup on exit failed: "), std::string::npos) << run.errors;
 }
 
+// A vault of 480 bytes opens, so it is backed up at the start, on request and at the exit,
+// though its backups' temporary names pass SQLite's limit on a database's path.
+TEST(CommandHost, a_vault_with_a_long_path_is_backed_up_at_start_on_request_and_at_exit) {
+  testing::TempDir dir;
+  fs::path vault = testing::path_of_length(dir.path() / "v", 480);
+  HostRun run = run_host({"--vault", vault.string()},
+                         R"({"id":1,"cmd":"idea_add","args":{"title":"kept","body":""}})" "\n"
+                         R"({"id":2,"cmd":"backup_auto"})" "\n",
+                         dir.path());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  auto answers = answers_by_id(run);
+  EXPECT_EQ(answers["1"]["ok"], true) << answers["1"];
+  EXPECT_EQ(answers["2"], (Json{{"id", 2}, {"ok", true}, {"value", (vault / "backups" / "auto").string()}}));
+  // The start-up backup was taken before the idea existed; the exit backup holds it.
+  std::ifstream journal(vault / "backups" / "auto" / "ops.jsonl");
+  std::string saved((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+  EXPECT_NE(saved.find(R"("operation_type":"idea.create")"), std::string::npos) << saved;
+  EXPECT_TRUE(fs::is_regular_file(vault / "backups" / "auto" / "lumeno.sqlite"));
+}
+
 // Copying or writing a request nested 60,000 levels deep recursed until the stack ran out;
 // such a line is refused like any malformed one, and the host goes on.
 TEST(CommandHost, a_deeply_nested_line_is_refused_and_the_host_goes_on) {
@@ -308,12 +330,16 @@ TEST(CommandHost, refuses_bad_options_and_an_unopenable_vault) {
     std::string error_start;
   };
   std::ofstream(dir.path() / "a-file") << "x";
+  const fs::path too_long = testing::path_of_length(dir.path() / "long", 491);
   const std::vector<Case> cases = {
       {"no vault", {}, 2, "usage: lumeno-cmdhost --vault DIR"},
       {"unknown role", {"--vault", (dir.path() / "v").string(), "--role", "admin"}, 2, "usage: lumeno-cmdhost"},
       {"unknown option", {"--vault", (dir.path() / "v").string(), "--verbose", "1"}, 2, "usage: lumeno-cmdhost"},
       {"vault is a file", {"--vault", (dir.path() / "a-file").string()}, 1,
        "Failed to setup app: error encountered during setup hook: "},
+      {"vault path too long for SQLite", {"--vault", too_long.string()}, 1,
+       "Failed to setup app: error encountered during setup hook: unable to open database file " +
+           (too_long / "lumeno.sqlite").string() + ": the path is 505 bytes long, and SQLite takes at most 504\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
