@@ -9,7 +9,7 @@ core::Result<std::unique_ptr<AppState>> open_app(const std::filesystem::path& va
                                                  std::ostream& err) {
   core::App app = TRY(core::open_as_user(vault_dir));
   if (auto backup = core::auto_backup(app); !backup.ok()) {
-    err << "auto backup on startup failed: " << backup.error().text() << "\n";
+    err << "auto backup on startup failed: " << backup.error().text_with_causes() << "\n";
   }
   return std::make_unique<AppState>(vault_dir, std::move(app), role);
 }
@@ -22,7 +22,7 @@ void exit_backup(const AppState& state, std::ostream& err) {
   core::Result<core::App> second = core::open_as_user(state.vault_dir);
   if (!second.ok()) return;
   if (auto backup = core::auto_backup(*second); !backup.ok()) {
-    err << "auto backup on exit failed: " << backup.error().text() << "\n";
+    err << "auto backup on exit failed: " << backup.error().text_with_causes() << "\n";
   }
 }
 

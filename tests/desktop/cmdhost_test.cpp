@@ -1,6 +1,7 @@
 // Drives the lumeno-cmdhost program (built next to this test binary) as a child process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <cstdint>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "core/json_text.h"
+#include "core/vault_open.h"
 #include "support/error_payloads.h"
+#include "support/hostile_files.h"
 #include "support/long_path.h"
 #include "support/temp_dir.h"
 
@@ -256,6 +259,33 @@ TEST(CommandHost, a_failing_backup_is_reported_and_the_host_goes_on) {
   EXPECT_EQ(run.lines[0], R"({"error":"Command x not found","id":1,"ok":false})");
   EXPECT_EQ(run.errors.find("auto backup on startup failed: "), 0u) << run.errors;
   EXPECT_NE(run.errors.find("\nauto backup on exit failed: "), std::string::npos) << run.errors;
+}
+
+// On a full disk the start-up and exit backups fail; their lines say why.
+TEST(CommandHost, a_backup_that_fails_on_a_full_disk_names_the_cause) {
+  testing::TempDir dir;
+  testing::SmallDisk disk(dir.path() / "disk", 8 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  fs::path vault = dir.path() / "disk" / "v";
+  {
+    // A vault of about 1.5 MB, whose copy cannot fit in what is left.
+    auto made = core::open_as_user(vault);
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    ASSERT_TRUE(made->db->exec("INSERT INTO tags(id, name, created_at) VALUES ('tag_big', printf('%.*c', 1500000, 'x'), 0)")
+                    .ok());
+  }
+  // Room for the opening (the write-ahead log and its index) but not for a copy.
+  struct statvfs free_space {};
+  ASSERT_EQ(statvfs(vault.c_str(), &free_space), 0);
+  ASSERT_GT(free_space.f_bavail * free_space.f_frsize, 1u << 20);
+  std::ofstream(vault.parent_path() / "filler", std::ios::binary)
+      << std::string(free_space.f_bavail * free_space.f_frsize - (512 << 10), 'f');
+
+  HostRun run = run_host({"--vault", vault.string()}, "", dir.path());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.errors,
+            "auto backup on startup failed: SQLite auto backup failed: database or disk is full\n"
+            "auto backup on exit failed: SQLite auto backup failed: database or disk is full\n");
 }
 
 // A vault of 480 bytes opens, so it is backed up at the start, on request and at the exit,
