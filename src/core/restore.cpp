@@ -1,7 +1,6 @@
 #include "core/restore.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +16,8 @@
 #include "core/config.h"
 #include "core/database_by_folder.h"
 #include "core/file_errors.h"
-#include "core/staged_file.h"
 #include "core/schema.h"
+#include "core/staged_file.h"
 #include "core/vault_open.h"
 
 namespace lumeno::core {
