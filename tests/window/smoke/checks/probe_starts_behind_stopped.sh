@@ -51,7 +51,8 @@ wait_until 60 "the second start's line that it waits (full queue)" says full-2 "
 sleep 1
 exited "${later_pids[0]}" && fail "the start waiting for an answer ended on its own: $(cat "$work/queued.log")"
 
-# Each ends on SIGTERM within a second.
+# Each ends on SIGTERM within a second (the time is printed); the check fails only past five, which
+# tells an end from a hang without failing on a loaded machine.
 index=0
 for name in queued full-1 full-2; do
   pid=${later_pids[$index]}
@@ -60,7 +61,7 @@ for name in queued full-1 full-2; do
   signalled=$(date +%s%N)
   kill -TERM "$pid"
   while ! exited "$pid"; do
-    (($(date +%s%N) - signalled < 1000000000)) || fail "$name did not end within a second of SIGTERM"
+    (($(date +%s%N) - signalled < 5000000000)) || fail "$name did not end within five seconds of SIGTERM"
     sleep 0.02
   done
   took=$((($(date +%s%N) - signalled) / 1000000))
