@@ -2,9 +2,9 @@
 // does (opens the vault as the user, takes the start-up backup, registers the state with its
 // role), runs every request line of standard input as a command call, concurrently, writes
 // one answer line per request to standard output, and at the end of input waits for the
-// calls in flight and takes the exit backup through a second opening of the vault. SIGTERM and
-// SIGINT count as the end of input: the host stops reading, lets the calls in flight finish,
-// takes the exit backup and exits 0.
+// calls in flight and takes the exit backup through a second opening of the vault. SIGTERM,
+// SIGINT and SIGHUP (its terminal has gone) count as the end of input: the host stops reading,
+// lets the calls in flight finish, takes the exit backup and exits 0.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -68,6 +68,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace lumeno;
+  // Blocked first of all, before any thread starts, so every thread inherits the mask and the
+  // three signals only ever arrive through the descriptor the request loop watches; one that
+  // comes in the first moments waits there too.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal_number);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   auto options = parse_options(argc, argv);
   if (!options) {
     std::cerr << kUsage << "\n";
@@ -75,13 +82,6 @@ int main(int argc, char** argv) {
   }
   // A reader that goes away must not end the host before its exit backup.
   std::signal(SIGPIPE, SIG_IGN);
-  // Blocked before any thread starts, so every thread inherits the mask and the two signals
-  // only ever arrive through the descriptor the request loop watches.
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   int stop_fd = signalfd(-1, &ending, SFD_CLOEXEC);
   if (stop_fd < 0) {
     std::cerr << "failed to watch for SIGTERM and SIGINT\n";

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { withApp } from './harness.js';
-import { STATE, box, mapReady } from './mapHelpers.js';
+import { STATE, box, mapReady, worldTransform } from './mapHelpers.js';
 
 // What holds the focus: a short description of document.activeElement.
 const focused = (page) =>
@@ -13,11 +13,14 @@ const focused = (page) =>
     return `${el.tagName.toLowerCase()} ${el.getAttribute('aria-label') || el.textContent.trim()}`;
   });
 
-// Notes what holds the focus at the moment a menu is asked for, before the page answers.
+// Notes what holds the focus at the moment a menu is asked for, by a right-click or a key,
+// before the page answers.
 const watchFocusBeforeMenu = (page) =>
-  page.evaluate(() =>
-    window.addEventListener('contextmenu', () => (window.__focusBeforeMenu = document.activeElement), true),
-  );
+  page.evaluate(() => {
+    const note = () => (window.__focusBeforeMenu = document.activeElement);
+    window.addEventListener('contextmenu', note, true);
+    window.addEventListener('keydown', (event) => ['ContextMenu', 'F10'].includes(event.key) && note(), true);
+  });
 
 async function openModule(page, module) {
   await page.locator(`.rail-item[data-module="${module}"]`).click();
@@ -208,5 +211,132 @@ test('a right-click on an idea leaves no tooltip over its menu', async (t) => {
         );
       }),
     );
+  }
+});
+
+// Keys that reach the page behind the menu: heard on the window after the page's own listeners,
+// as the map's panning keys and the editor's keys are.
+const watchKeysBehind = (page) =>
+  page.evaluate(() => {
+    window.__keysBehind = [];
+    window.addEventListener('keydown', (event) => window.__keysBehind.push(event.key));
+  });
+
+// The entry that holds the focus, by its text; '' when the focus is not on a menu entry.
+const focusedEntry = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    return el?.getAttribute('role') === 'menuitem' ? el.textContent.trim() : '';
+  });
+
+async function pressAll(page, keys) {
+  const seen = [];
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    seen.push(await focusedEntry(page));
+  }
+  return seen;
+}
+
+test('the arrows, Home and End walk the entries of every menu, round at the ends; no key reaches the page behind', async (t) => {
+  for (const { label, seed, reach, open } of MENUS.filter((menu) => !menu.focusFirst)) {
+    await t.test(label, () =>
+      withApp({ seed }, async (app) => {
+        const { page } = app;
+        await reach(page);
+        const onMap = await page.locator('.map-world').count();
+        const view = onMap ? await worldTransform(page) : null;
+        await open(page);
+        await page.waitForFunction(() => document.activeElement?.closest('[role="menu"]'));
+        await watchKeysBehind(page);
+        const entries = (await page.getByRole('menuitem').allTextContents()).map((text) => text.trim());
+        assert.ok(entries.length >= 1, `${label}: entries ${entries}`);
+        const last = entries.at(-1);
+
+        const down = await pressAll(page, entries.map(() => 'ArrowDown'));
+        assert.deepEqual(down, [...entries.slice(1), entries[0]], `${label}: ArrowDown`);
+        assert.deepEqual(await pressAll(page, ['ArrowUp', 'ArrowUp']), [last, entries.at(-2) ?? last], `${label}: ArrowUp`);
+        assert.deepEqual(await pressAll(page, ['Home', 'End']), [entries[0], last], `${label}: Home, End`);
+        // Keys the menu has no use for leave the focus where it is, in the menu.
+        assert.deepEqual(await pressAll(page, ['Tab', 'd', 'PageDown', 'ArrowLeft']), [last, last, last, last], `${label}: other keys`);
+
+        await page.keyboard.press('Escape');
+        await page.getByRole('menu').waitFor({ state: 'detached' });
+        assert.deepEqual(await page.evaluate(() => window.__keysBehind), [], `${label}: keys that reached the page`);
+        if (view) {
+          await app.settle();
+          assert.deepEqual(await worldTransform(page), view, `${label}: the map moved behind the menu`);
+        }
+      }),
+    );
+  }
+});
+
+test('an idea moves by the keyboard alone: Tab to its card, Shift+F10, the arrows to a state, Enter', async () => {
+  await withApp({ seed: seedIdea }, async (app) => {
+    const { page } = app;
+    await mapReady(page);
+    app.clearCommands();
+    await page.locator('.map-canvas').click({ position: { x: 20, y: 20 } });
+    const kettle = page.locator('.map-card', { hasText: 'Kettle' });
+    for (let presses = 0; !(await kettle.evaluate((el) => el === document.activeElement)); presses += 1) {
+      assert.ok(presses < 40, 'Tab never reached the card');
+      await page.keyboard.press('Tab');
+    }
+    await page.keyboard.press('Shift+F10');
+    await page.locator('.idea-context-menu').waitFor();
+    assert.deepEqual(await pressAll(page, ['ArrowDown', 'ArrowDown']), ['导出到 Obsidian', 'Active']);
+    await page.keyboard.press('Enter');
+    await page.locator(`[data-state-id="${STATE.active}"] .map-card`, { hasText: 'Kettle' }).waitFor();
+    assert.deepEqual(
+      app.commandsNamed('idea_status').map((c) => c.args.workflowStateId),
+      [STATE.active],
+    );
+  });
+});
+
+test('Space chooses the focused entry', async () => {
+  await withApp({ seed: seedTodo }, async (app) => {
+    const { page } = app;
+    await reachTodos(page);
+    app.clearCommands();
+    await page.locator('.todo-row .todo-title').click({ button: 'right' });
+    await page.waitForFunction(() => document.activeElement?.closest('[role="menu"]'));
+    assert.deepEqual(await pressAll(page, ['End']), ['删除']);
+    await page.keyboard.press(' ');
+    await page.locator('.todo-row').waitFor({ state: 'detached' });
+    assert.equal(app.commandsNamed('todo_delete').length, 1);
+  });
+});
+
+// Each item with a menu of its own, how it takes the focus, and the menu that must open for it.
+const MENU_KEY_ITEMS = [
+  { label: 'a map card', seed: seedIdea, reach: mapReady, item: '.map-card', menu: '.idea-context-menu' },
+  { label: 'a status list tile', seed: seedIdea, reach: openInboxList, item: '.status-tile', menu: '.idea-context-menu' },
+  { label: 'an archive row', seed: seedArchived, reach: reachArchive, item: '.archive-row', menu: '.idea-context-menu' },
+  { label: 'a todo', seed: seedTodo, reach: reachTodos, item: '.todo-row', focus: '.todo-check', menu: '.todo-context-menu' },
+];
+
+test('Shift+F10 and the Menu key on a focused item open its own menu at its bottom-left corner', async (t) => {
+  for (const { label, seed, reach, item, focus, menu } of MENU_KEY_ITEMS) {
+    for (const key of ['Shift+F10', 'ContextMenu']) {
+      await t.test(`${label}, ${key}`, () =>
+        withApp({ seed }, async (app) => {
+          const { page } = app;
+          await reach(page);
+          await page.locator(focus ?? item).first().focus();
+          await page.keyboard.press(key);
+          await page.locator(menu).waitFor();
+          await page.waitForFunction(() => document.activeElement?.closest('[role="menu"]'));
+          assert.equal(await page.getByRole('menu').count(), 1, `${label}: one menu`);
+          const at = await page.locator(item).first().boundingBox();
+          const shown = await page.locator(menu).boundingBox();
+          assert.ok(
+            Math.abs(shown.x - at.x) <= 1 && Math.abs(shown.y - (at.y + at.height)) <= 1,
+            `${label}: the menu at ${shown.x},${shown.y}, the item's bottom-left at ${at.x},${at.y + at.height}`,
+          );
+        }),
+      );
+    }
   }
 });

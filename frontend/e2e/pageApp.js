@@ -45,9 +45,22 @@ const MIME = {
 };
 
 let browserPromise = null;
+let hideScrollBars = true;
+
+// Headless chromium hides every scroll bar unless told otherwise; a test file about them calls
+// this before its first app.
+export function showScrollBars() {
+  if (browserPromise) throw new Error('showScrollBars: the browser is already running');
+  hideScrollBars = false;
+}
 
 export function browser() {
-  browserPromise ??= chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: BROWSER_ARGS });
+  browserPromise ??= chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    args: BROWSER_ARGS,
+    ignoreDefaultArgs: hideScrollBars ? [] : ['--hide-scrollbars'],
+  });
   return browserPromise;
 }
 

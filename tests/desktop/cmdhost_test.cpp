@@ -327,10 +327,10 @@ TEST(CommandHost, a_deeply_nested_line_is_refused_and_the_host_goes_on) {
   EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), R"({"id":4,"ok":true,"value":[]})"), 1);
 }
 
-// SIGTERM and SIGINT end the input: the host answers what it read, takes the exit backup and
-// exits 0, so nothing committed is left out of it.
-TEST(CommandHost, sigterm_and_sigint_end_the_input_and_the_exit_backup_is_taken) {
-  for (int signal_number : {SIGTERM, SIGINT}) {
+// SIGTERM, SIGINT and SIGHUP end the input: the host answers what it read, takes the exit backup
+// and exits 0, so nothing committed is left out of it.
+TEST(CommandHost, sigterm_sigint_and_sighup_end_the_input_and_the_exit_backup_is_taken) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     testing::TempDir dir;
     fs::path vault = dir.path() / "v";

@@ -4,6 +4,7 @@ it: by its role and accessible name in the AT-SPI tree of the program (the smoke
 there instead of at fixed pixels).
 
 usage: a11y_locate.py [--program NAME] [--dictionary LOCALE.json] [--corner | --text] ROLE NAME
+       a11y_locate.py [--program NAME] --focused
   --program the application's name on the accessibility bus (its executable's; "lumeno")
   ROLE      an AT-SPI role name, such as "push button", "entry", "panel"
   NAME      the accessible name; with --dictionary, a key of that locale file, whose text is
@@ -13,6 +14,7 @@ usage: a11y_locate.py [--program NAME] [--dictionary LOCALE.json] [--corner | --
             canvas WebKit gives the box and its title button wrong extents, its small parts
             right ones)
   --text    the element's text instead (what a field holds)
+  --focused the control that holds the keyboard focus instead: prints "ROLE: NAME"
 Prints "X Y WIDTH HEIGHT" in screen pixels of the first showing match; exits 1 when none.
 """
 import argparse
@@ -54,6 +56,24 @@ def find(accessible, role, name, depth=0):
     return None
 
 
+# The innermost focused element: the web view's document holds the focus too while one of its
+# controls has it.
+def find_focused(accessible, depth=0):
+    if depth > MAX_DEPTH:
+        return None
+    try:
+        count = accessible.get_child_count()
+        for index in range(count):
+            child = accessible.get_child_at_index(index)
+            if child is not None:
+                found = find_focused(child, depth + 1)
+                if found is not None:
+                    return found
+        return accessible if accessible.get_state_set().contains(Atspi.StateType.FOCUSED) else None
+    except GLib.Error:
+        return None  # gone while we looked
+
+
 def bottom_right_section(accessible):
     best = None
     for index in range(accessible.get_child_count()):
@@ -73,9 +93,12 @@ def main():
     parser.add_argument("--dictionary")
     parser.add_argument("--corner", action="store_true")
     parser.add_argument("--text", action="store_true")
-    parser.add_argument("role")
-    parser.add_argument("name")
+    parser.add_argument("--focused", action="store_true")
+    parser.add_argument("role", nargs="?")
+    parser.add_argument("name", nargs="?")
     args = parser.parse_args()
+    if not args.focused and (args.role is None or args.name is None):
+        parser.error("ROLE and NAME are needed")
     name = args.name
     if args.dictionary:
         with open(args.dictionary, encoding="utf-8") as dictionary:
@@ -86,6 +109,12 @@ def main():
         application = desktop.get_child_at_index(index)
         if application is None or application.get_name() != args.program:
             continue
+        if args.focused:
+            found = find_focused(application)
+            if found is None:
+                continue
+            print(f"{found.get_role_name()}: {found.get_name()}")
+            return 0
         found = find(application, args.role, name)
         if found is None:
             continue

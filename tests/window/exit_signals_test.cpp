@@ -49,7 +49,7 @@ const std::vector<std::string> kAskedOnly{"close"};
 const std::vector<std::string> kAskedThenExit{"close", "exit"};
 
 TEST(ExitSignalsTest, OneSignalAsksTheWindowToCloseAndWaitsForIt) {
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     Recorder recorder;
     ExitSignals signals = recorder.make(milliseconds(60000));
@@ -71,7 +71,7 @@ TEST(ExitSignalsTest, AWindowStillThereAfterTheGraceTimeExitsOnce) {
 }
 
 TEST(ExitSignalsTest, ASecondSignalWhileWaitingExitsAtOnce) {
-  for (int second : {SIGTERM, SIGINT}) {
+  for (int second : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(second);
     Recorder recorder;
     ExitSignals signals = recorder.make(milliseconds(60000));
@@ -92,6 +92,21 @@ TEST(ExitSignalsTest, AfterASecondSignalTheGraceTimeExitsNoMore) {
   ASSERT_TRUE(iterate_until([&] { return recorder.steps.size() >= 2; }, milliseconds(5000)));
   iterate_until([] { return false; }, milliseconds(600));
   EXPECT_EQ(recorder.steps, kAskedThenExit);
+}
+
+// A signal in the first moments of a start, before anything watches it, waits for the watch
+// instead of ending the program.
+TEST(ExitSignalsTest, ASignalHeldFromTheStartIsTakenOnceWatched) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    hold_exit_signals();
+    std::raise(signal);
+    Recorder recorder;
+    ExitSignals signals = recorder.make(milliseconds(60000));
+    ASSERT_TRUE(iterate_until([&] { return !recorder.steps.empty(); }, milliseconds(5000)));
+    settle();
+    EXPECT_EQ(recorder.steps, kAskedOnly);
+  }
 }
 
 TEST(ExitSignalsTest, NoWindowToCloseExitsAtOnce) {

@@ -11,11 +11,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/patience.h"
 #include "support/temp_dir.h"
@@ -63,6 +65,15 @@ bool lock_is_free(const fs::path& vault) {
   bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
   return free;
+}
+
+// The vault socket's address through an open vault folder, short whatever the folder's path.
+sockaddr_un socket_address_in(int folder) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = "/proc/self/fd/" + std::to_string(folder) + "/lumeno.sock";
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  return address;
 }
 
 // Root opens any file whatever its mode. While one lives, this thread obeys the modes as a
@@ -200,6 +211,111 @@ TEST(VaultInstanceTest, a_lock_or_socket_path_taken_by_something_else_guards_or_
   }
 }
 
+// The vault stays held when its lock file is removed under the running program (a cleaning
+// tool): a later start asks the running program to come forward and leaves its socket alone.
+TEST(VaultInstanceTest, a_removed_lock_file_lets_no_second_program_in) {
+  testing::TempDir dir;
+  fs::path vault = dir.path() / "LumenoVault";
+  VaultInstance running = first(vault);
+  ASSERT_TRUE(fs::remove(vault / "lumeno.lock"));
+  auto start = later_start(vault);
+  ASSERT_TRUE(request_waits(running));
+  EXPECT_EQ(running.take_requests(), 1);
+  EXPECT_EQ(already_running(start), AlreadyRunning::BroughtForward);
+  EXPECT_TRUE(fs::is_socket(vault / "lumeno.sock"));
+  // And the same again, the lock file made anew by the start before.
+  auto again = later_start(vault);
+  ASSERT_TRUE(request_waits(running));
+  EXPECT_EQ(running.take_requests(), 1);
+  EXPECT_EQ(already_running(again), AlreadyRunning::BroughtForward);
+}
+
+// The vault folder's lock leaves the folder free for the backups' turns (an flock on the folder
+// they write into, which may be the vault folder itself).
+TEST(VaultInstanceTest, a_held_vault_folder_can_still_take_a_backups_turn) {
+  testing::TempDir dir;
+  fs::path vault = dir.path() / "LumenoVault";
+  VaultInstance running = first(vault);
+  int folder = ::open(vault.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+  ::close(folder);
+}
+
+// A socket that someone listens on is never taken for one left behind: whoever listens there is
+// asked, and the socket stays.
+TEST(VaultInstanceTest, a_socket_that_answers_is_never_removed_as_stale) {
+  testing::TempDir dir;
+  fs::path vault = dir.path() / "LumenoVault";
+  fs::create_directories(vault);
+  int folder = ::open(vault.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = socket_address_in(folder);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 8), 0);
+  struct stat bound{};
+  ASSERT_EQ(::stat((vault / "lumeno.sock").c_str(), &bound), 0);
+  auto start = later_start(vault);
+  pollfd request{listening, POLLIN, 0};
+  ASSERT_EQ(::poll(&request, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())), 1);
+  int asked = ::accept(listening, nullptr, nullptr);
+  ASSERT_GE(asked, 0);
+  ASSERT_EQ(::send(asked, "1", 1, MSG_NOSIGNAL), 1);
+  EXPECT_EQ(already_running(start), AlreadyRunning::BroughtForward);
+  struct stat after{};
+  ASSERT_EQ(::stat((vault / "lumeno.sock").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, bound.st_ino);
+  EXPECT_TRUE(lock_is_free(vault)) << "a start that found another program keeps nothing";
+  ::close(asked);
+  ::close(listening);
+  ::close(folder);
+}
+
+// The exit removes the socket's name only while it is still the socket this program bound;
+// whatever was put in its place is kept.
+TEST(VaultInstanceTest, the_exit_removes_only_its_own_socket) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& sock)> replace;  // empty: left as bound
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"its own socket", {}, false},
+      {"a user's file", [](const fs::path& sock) { std::ofstream(sock) << "mine"; }, true},
+      {"a user's folder", [](const fs::path& sock) { fs::create_directory(sock); }, true},
+      {"another socket",
+       [](const fs::path& sock) {
+         // Bound beside it and moved over it, so that it cannot take the freed socket's inode.
+         fs::path beside = sock.parent_path() / "other.sock";
+         int other = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         beside.string().copy(address.sun_path, sizeof address.sun_path - 1);
+         ASSERT_EQ(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(other);
+         fs::rename(beside, sock);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    fs::path vault = dir.path() / "LumenoVault";
+    fs::path sock = vault / "lumeno.sock";
+    VaultInstance running = first(vault);
+    ASSERT_GE(running.listener(), 0);
+    if (c.replace) {
+      if (c.name != "another socket") fs::remove(sock);
+      c.replace(sock);
+    }
+    running.stop_listening();
+    EXPECT_EQ(fs::exists(fs::symlink_status(sock)), c.kept);
+    if (c.name == "a user's file") {
+      EXPECT_EQ(read_file(sock), "mine");
+    }
+  }
+}
+
 TEST(VaultInstanceTest, what_is_not_a_socket_at_the_sockets_path_is_left_as_it_was) {
   testing::TempDir dir;
   fs::path vault = dir.path() / "LumenoVault";
@@ -251,6 +367,84 @@ TEST(VaultInstanceTest, a_program_that_starts_meanwhile_is_asked_to_come_forward
   EXPECT_EQ(already_running(std::move(claim)), AlreadyRunning::BroughtForward);
   ASSERT_TRUE(answered.valid());
   EXPECT_EQ(answered.get(), 1);
+}
+
+// A listener that takes no requests (a program stopped or hung), its queue filled by
+// connections that wait in it; nothing more can be queued.
+class FullQueue {
+ public:
+  explicit FullQueue(const fs::path& vault) : folder_(::open(vault.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    sockaddr_un address = socket_address_in(folder_);
+    for (;;) {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (fd < 0) break;
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        full_ = errno == EAGAIN;
+        ::close(fd);
+        break;
+      }
+      waiting_.push_back(fd);
+    }
+  }
+  FullQueue(const FullQueue&) = delete;
+  FullQueue& operator=(const FullQueue&) = delete;
+  ~FullQueue() {
+    for (int fd : waiting_) ::close(fd);
+    ::close(folder_);
+  }
+  bool full() const { return full_; }
+
+ private:
+  int folder_;
+  std::vector<int> waiting_;
+  bool full_ = false;
+};
+
+// Behind a program that takes no requests, however many starts wait: a start neither blocks
+// on the full queue nor waits past its patience, and its wait ends when told to.
+TEST(VaultInstanceTest, a_later_start_behind_a_full_queue_ends_in_its_time) {
+  testing::TempDir dir;
+  fs::path vault = dir.path() / "LumenoVault";
+  VaultInstance stopped = first(vault);
+  FullQueue queue(vault);
+  ASSERT_TRUE(queue.full());
+  auto start = later_start(vault, 50ms);
+  auto waiting = std::async(std::launch::async, [&vault] {
+    return wait_for_vault(vault, 50ms, 300ms, [] { return true; });
+  });
+  bool ended = start.wait_for(kPatience) == std::future_status::ready &&
+               waiting.wait_for(kPatience) == std::future_status::ready;
+  // A start stuck in its connect is let go when the listener closes, so the test can end.
+  if (!ended) stopped = VaultInstance();
+  ASSERT_TRUE(ended) << "a later start hangs behind the full queue";
+  EXPECT_EQ(already_running(start), AlreadyRunning::Unreachable);
+  EXPECT_EQ(already_running(waiting.get()), AlreadyRunning::Unreachable);
+}
+
+// SIGTERM must end a later start at any moment, also while it waits for an answer that does not
+// come: it asks whether to go on waiting while it waits, and stops at a no.
+TEST(VaultInstanceTest, a_later_start_waiting_for_an_answer_stops_when_told) {
+  testing::TempDir dir;
+  fs::path vault = dir.path() / "LumenoVault";
+  VaultInstance hung = first(vault);
+  struct Case {
+    std::string name;
+    std::function<InstanceClaim(const std::function<bool()>& keep_waiting)> start;
+  };
+  const std::vector<Case> cases = {
+      {"a claim", [&](const auto& keep_waiting) { return claim_vault(vault, 2 * kPatience, keep_waiting); }},
+      {"a wait", [&](const auto& keep_waiting) {
+         return wait_for_vault(vault, 2 * kPatience, 2 * kPatience, keep_waiting);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> asked = 0;
+    auto start = std::async(std::launch::async, [&] { return c.start([&] { return ++asked < 3; }); });
+    ASSERT_EQ(start.wait_for(kPatience), std::future_status::ready) << "the start waits out its patience";
+    EXPECT_EQ(already_running(start), AlreadyRunning::Unreachable);
+    EXPECT_GE(asked, 3);
+  }
 }
 
 TEST(VaultInstanceTest, a_later_start_stops_waiting_after_its_patience_or_when_told) {

@@ -1,8 +1,9 @@
-// SIGTERM and SIGINT end the program the way the window's close button does: the page gets its
-// close request and may hold it while it writes what it still has pending (a state box moved a
-// moment ago), then closes the window. The wait is bounded: when the window is not gone after
-// the grace time (the page hangs, or has not loaded yet) or a second signal comes, `exit_now`
-// runs. Used by the GTK shell; runs on the default main context.
+// SIGTERM, SIGINT and SIGHUP (the terminal the program was started from has gone) end the
+// program the way the window's close button does: the page gets its close request and may hold
+// it while it writes what it still has pending (a state box moved a moment ago), then closes the
+// window. The wait is bounded: when the window is not gone after the grace time (the page hangs,
+// or has not loaded yet) or a second signal comes, `exit_now` runs. Used by the GTK shell; runs
+// on the default main context.
 #pragma once
 
 #include <glib.h>
@@ -12,9 +13,15 @@
 
 namespace lumeno::desktop {
 
+// First thing in the program, before any thread starts: the three signals are blocked until an
+// ExitSignals watches them, so one that comes in the first moments of a start waits for it
+// instead of ending the program on the spot (no exit backup, exit code 143).
+void hold_exit_signals();
+
 class ExitSignals {
  public:
-  // `request_close` asks the window to close and answers whether there was a window to ask.
+  // `request_close` asks the window to close and answers whether there was a window to ask. From
+  // here on the signals come through the default main context (held ones too).
   ExitSignals(std::function<bool()> request_close, std::function<void()> exit_now, std::chrono::milliseconds grace);
   ~ExitSignals();
   ExitSignals(const ExitSignals&) = delete;
@@ -31,6 +38,7 @@ class ExitSignals {
   bool closing_ = false;
   guint term_source_ = 0;
   guint interrupt_source_ = 0;
+  guint hangup_source_ = 0;
   guint overdue_source_ = 0;
 };
 

@@ -27,7 +27,9 @@ void show_failed_start(const std::string& message) {
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   guint term = g_unix_signal_add(SIGTERM, close_dialog, dialog);
   guint interrupt = g_unix_signal_add(SIGINT, close_dialog, dialog);
+  guint hangup = g_unix_signal_add(SIGHUP, close_dialog, dialog);
   gtk_dialog_run(GTK_DIALOG(dialog));
+  g_source_remove(hangup);
   g_source_remove(interrupt);
   g_source_remove(term);
   gtk_widget_destroy(dialog);

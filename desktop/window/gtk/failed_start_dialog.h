@@ -1,6 +1,6 @@
 // A failed start on screen: started from a launcher, the program has no terminal whose standard
 // error the user would read, so the same text shows in a message dialog until it is closed (by
-// its button, or by SIGTERM or SIGINT as the program would otherwise have ended).
+// its button, or by SIGTERM, SIGINT or SIGHUP as the program would otherwise have ended).
 #pragma once
 
 #include <string>

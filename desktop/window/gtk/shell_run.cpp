@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +33,8 @@ constexpr std::chrono::milliseconds kSignalCloseGrace{5000};
 // How long a second start on a vault waits for the first program to answer (it may still be
 // opening the vault, which it does before it listens).
 constexpr std::chrono::milliseconds kFirstProgramPatience{10000};
-// How long a second start waits for a first program that does not answer to end (it may be
-// taking its exit backup, some seconds on a large vault).
+// How long a second start waits, from its beginning, for a first program that does not answer
+// to end (it may be taking its exit backup, some seconds on a large vault).
 constexpr std::chrono::seconds kEndingProgramPatience{60};
 
 // What the exit touches, set as run() makes it; on the main thread only.
@@ -69,17 +70,23 @@ void begin_exit() {
 
 // One program per vault: a later start asks the first one to bring its window forward and ends
 // here with exit code 0, without opening the vault or the web view's storage beside it. When the
-// first one does not answer (it is ending) this start waits for it to end, then goes on as the
-// first; a signal ends the wait, and the program with it.
+// first one does not answer (it is ending, or hangs) this start waits for it to end, then goes on
+// as the first; a signal ends the wait at any moment, and the program with it. However the first
+// one fails to answer, this start gives up a minute after it began.
 VaultInstance claim_vault_or_end(const std::filesystem::path& vault_dir) {
-  InstanceClaim claim = claim_vault(vault_dir, kFirstProgramPatience);
-  if (std::holds_alternative<AlreadyRunning>(claim) && std::get<AlreadyRunning>(claim) == AlreadyRunning::Unreachable) {
+  auto give_up_at = std::chrono::steady_clock::now() + kEndingProgramPatience;
+  auto keep_waiting = [] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return !running.exiting;
+  };
+  InstanceClaim claim = claim_vault(vault_dir, kFirstProgramPatience, keep_waiting);
+  auto* first_try = std::get_if<AlreadyRunning>(&claim);
+  if (first_try != nullptr && *first_try == AlreadyRunning::Unreachable && !running.exiting) {
     std::cerr << waiting_for_vault_text(vault_dir) << std::endl;
-    claim = wait_for_vault(vault_dir, kFirstProgramPatience, kEndingProgramPatience, [] {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      return !running.exiting;
-    });
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up_at - std::chrono::steady_clock::now());
+    claim = wait_for_vault(vault_dir, kFirstProgramPatience, std::max(left, std::chrono::milliseconds(0)),
+                           keep_waiting);
   }
   if (auto* first = std::get_if<VaultInstance>(&claim)) return std::move(*first);
   if (auto* unguarded = std::get_if<GuardUnavailable>(&claim)) stop_start_up_on_screen(unguarded->text);
@@ -134,6 +141,7 @@ std::string display_failure() {
 }  // namespace
 
 void run(const EmbeddedPage& page, RunPauses pauses) {
+  hold_exit_signals();
   use_interpreting_script_engine();
   static const AppContext context = generate_context_on_own_thread(page);
 
@@ -141,10 +149,11 @@ void run(const EmbeddedPage& page, RunPauses pauses) {
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) stop_start_up("failed to build Lumeno desktop app: " + display_failure());
 
-  // SIGTERM and SIGINT close the window as its close button does, so the page keeps its close
-  // hold. Watched from here on: one that comes before the loop runs (while the vault is claimed)
-  // waits for it, and the window is there by then; one that comes while this start waits for
-  // another program to end ends it.
+  // SIGTERM, SIGINT and SIGHUP close the window as its close button does, so the page keeps its
+  // close hold. Watched from here on (held until now): one that comes before the loop runs (while
+  // the vault is claimed) waits for it, and the window is there by then; one that comes while
+  // this start waits for another program ends it.
+  if (pauses.before_watching_signals) pauses.before_watching_signals();
   static ExitSignals signals([] { return running.window != nullptr && running.window->request_close(); },
                              begin_exit, kSignalCloseGrace);
 

@@ -11,6 +11,8 @@ namespace lumeno::desktop {
 // Where a test program holds the run still, to act in a moment that passes too quickly to hit
 // otherwise; lumeno itself passes none. The run goes on once each returns.
 struct RunPauses {
+  // With the exit signals held, before they are watched.
+  std::function<void()> before_watching_signals;
   // On the opening's thread, before the vault is opened.
   std::function<void()> before_opening;
   // With the window gone and the page's calls done, before the exit backup.

@@ -6,8 +6,10 @@
 # the window's colour, answers Ctrl+Space and holds the close while it saves, also when the close
 # comes from SIGTERM (in a vault holding the idea "probe: hold every close" it holds the close for
 # good, as a hung page would); its ideas are read back from the exit backup. While the file named
-# by LUMENO_PROBE_HOLD_OPENING (or LUMENO_PROBE_HOLD_EXIT_BACKUP) exists, it holds the vault's
-# opening (or its exit backup), so that a check can act in that moment. The checks named
+# by LUMENO_PROBE_HOLD_OPENING (or LUMENO_PROBE_HOLD_EXIT_BACKUP, LUMENO_PROBE_HOLD_SIGNALS) exists,
+# it holds the vault's opening (or its exit backup, its start before its exit signals are
+# watched), so that a check can act in that moment; it makes that file's name with ".reached"
+# appended once it holds. The checks named
 # page_* start lumeno on the real page, whose controls are found on the accessibility bus by role
 # and name (../a11y_locate.py), as assistive technology finds them, not at fixed pixels. Waits poll
 # with generous limits; the screenshots stay in WORK_DIR.
