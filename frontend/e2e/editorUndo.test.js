@@ -4,21 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { withApp } from './harness.js';
+import { parse, show } from '../tests/support/markedSelection.js';
 
 // « and » mark the selection, ‸ a caret.
-function parse(marked) {
-  const caret = marked.indexOf('‸');
-  if (caret !== -1) return { text: marked.replace('‸', ''), start: caret, end: caret };
-  const start = marked.indexOf('«');
-  const end = marked.indexOf('»') - 1;
-  return { text: marked.replace('«', '').replace('»', ''), start, end };
-}
-
-function show({ text, start, end }) {
-  if (start === end) return text.slice(0, start) + '‸' + text.slice(start);
-  return text.slice(0, start) + '«' + text.slice(start, end) + '»' + text.slice(end);
-}
-
 const shown = (body) => body.evaluate((el) => ({ text: el.value, start: el.selectionStart, end: el.selectionEnd })).then(show);
 
 // The text area as the operation finds it: a value set from script, which leaves nothing on its

@@ -2,14 +2,7 @@
 // field's undo history as one edit. In the cases « and » mark the selection, ‸ a caret.
 import { describe, expect, test } from 'vitest';
 import { replacementFor } from '../../src/views/editor/fieldEdit.js';
-
-function parse(marked) {
-  const caret = marked.indexOf('‸');
-  if (caret !== -1) return { text: marked.replace('‸', ''), start: caret, end: caret };
-  const start = marked.indexOf('«');
-  const end = marked.indexOf('»') - 1;
-  return { text: marked.replace('«', '').replace('»', ''), start, end };
-}
+import { parse } from '../support/markedSelection.js';
 
 describe('the replaced range', () => {
   test.each([

@@ -3,19 +3,7 @@
 import { describe, expect, test } from 'vitest';
 import { applyTool, textAreaKeyAction, ariaKeyShortcut, MARKDOWN_TOOLS } from '../../src/views/editor/markdownTools.js';
 import { continueList, shiftIndent, lineRange } from '../../src/views/editor/markdownOps.js';
-
-function parse(marked) {
-  const caret = marked.indexOf('‸');
-  if (caret !== -1) return { text: marked.replace('‸', ''), start: caret, end: caret };
-  const start = marked.indexOf('«');
-  const end = marked.indexOf('»') - 1;
-  return { text: marked.replace('«', '').replace('»', ''), start, end };
-}
-
-function show({ text, start, end }) {
-  if (start === end) return text.slice(0, start) + '‸' + text.slice(start);
-  return text.slice(0, start) + '«' + text.slice(start, end) + '»' + text.slice(end);
-}
+import { parse, show } from '../support/markedSelection.js';
 
 const texts = { 'mdEditor.boldText': 'bold text', 'mdEditor.italicText': 'italic text', 'mdEditor.linkText': 'text' };
 const t = (key) => texts[key] ?? key;

@@ -156,13 +156,22 @@ backed_up_titles() {
     grep -o '"title":"[^"]*"' | sed 's/"title":"//; s/"$//' | sort
 }
 
-# live_titles: the same from the running program's vault, read from a copy of its database.
-live_titles() {
-  local copy="$work/live-copy"
+# copy_live_database NAME: copies the running program's database, with its write-ahead log, to
+# the folder $work/NAME and prints that folder; a read of the copy never waits for the program.
+copy_live_database() {
+  local copy="$work/$1"
   rm -rf "$copy"
   mkdir -p "$copy"
-  cp "$vault/lumeno.sqlite" "$copy/" 2>/dev/null || return 0
+  cp "$vault/lumeno.sqlite" "$copy/" 2>/dev/null || return 1
   cp "$vault/lumeno.sqlite-wal" "$copy/" 2>/dev/null || true
+  echo "$copy"
+}
+
+# live_titles: the titles of the ideas in the running program's vault, read from a copy of its
+# database, one per line.
+live_titles() {
+  local copy
+  copy=$(copy_live_database live-copy) || return 0
   echo '{"id":1,"cmd":"idea_list","args":{}}' | "$bin/lumeno-cmdhost" --vault "$copy" 2>/dev/null |
     grep -o '"title":"[^"]*"' | sed 's/"title":"//; s/"$//' | sort
 }

@@ -30,11 +30,8 @@ xdotool mousemove "${save_button[@]}" click 1
 # body; read from a copy of its database (the command host under the sanitizers took seconds a
 # read on a loaded machine, and the check reads after every key).
 stored_is() {
-  local copy="$work/stored-copy"
-  rm -rf "$copy"
-  mkdir -p "$copy"
-  cp "$vault/lumeno.sqlite" "$copy/" 2>/dev/null || return 1
-  cp "$vault/lumeno.sqlite-wal" "$copy/" 2>/dev/null || true
+  local copy
+  copy=$(copy_live_database stored-copy) || return 1
   /usr/bin/python3 - "$copy/lumeno.sqlite" "$1" "$2" 2>/dev/null <<'PY'
 import sqlite3, sys
 rows = sqlite3.connect(sys.argv[1]).execute("SELECT title, body FROM ideas").fetchall()

@@ -41,11 +41,8 @@ xdotool key Return
 # in_vault SQL [PARAMETER]: the rows of a query on the running program's vault, read from a copy
 # of its database, one line per row.
 in_vault() {
-  local copy="$work/stored-copy"
-  rm -rf "$copy"
-  mkdir -p "$copy"
-  cp "$vault/lumeno.sqlite" "$copy/" 2>/dev/null || return 1
-  cp "$vault/lumeno.sqlite-wal" "$copy/" 2>/dev/null || true
+  local copy
+  copy=$(copy_live_database stored-copy) || return 1
   /usr/bin/python3 - "$copy/lumeno.sqlite" "$@" 2>/dev/null <<'PY'
 import sqlite3, sys
 for row in sqlite3.connect(sys.argv[1]).execute(sys.argv[2], tuple(sys.argv[3:])):
