@@ -16,7 +16,9 @@ inline std::filesystem::path path_of_length(const std::filesystem::path& base, s
     size_t name = std::min<size_t>(200, left);
     // A name of one byte is still a name, but none of no bytes: never leave only a separator.
     if (left - name == 1) --name;
-    path += "/" + std::string(name, letter);
+    // Appended piece by piece: g++ 12 at -O3 takes "/" + a temporary string for an overflow.
+    path += '/';
+    path.append(name, letter);
     letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
   }
   return path;
