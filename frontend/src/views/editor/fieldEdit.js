@@ -18,7 +18,8 @@ export function replacementFor(current, next) {
   const limit = Math.min(text.length, next.length);
   let prefix = 0;
   while (prefix < Math.min(limit, current.start) && text[prefix] === next[prefix]) prefix += 1;
-  const suffixLimit = current.start === current.end ? limit - prefix : Math.min(limit - prefix, text.length - current.end);
+  const suffixLimit =
+    current.start === current.end ? limit - prefix : Math.min(limit - prefix, text.length - current.end);
   let suffix = 0;
   while (suffix < suffixLimit && text[text.length - 1 - suffix] === next[next.length - 1 - suffix]) suffix += 1;
   let start = prefix;
